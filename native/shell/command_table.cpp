@@ -1,0 +1,149 @@
+// The whole command table: one row per command, its kind, how its arguments are
+// read and which module function runs.
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/text.h"
+#include "shell/dispatcher.h"
+
+namespace quarn::dispatcher {
+
+namespace {
+
+using enum Kind;
+
+bool is_library_root(const json& v) {
+    // "library" or "icloud", or an object with exactly one such key whose value is null.
+    auto is_name = [](const std::string& s) { return s == "library" || s == "icloud"; };
+    if (v.is_string()) return is_name(v.get_ref<const std::string&>());
+    if (v.is_object() && v.size() == 1) return is_name(v.begin().key()) && v.begin().value().is_null();
+    return false;
+}
+
+ArgSpec root_arg() { return arg::named("root", "a library root (\"library\" or \"icloud\")", is_library_root); }
+ArgSpec secret_name_arg() {
+    return arg::one_of("name", "a secret name (\"ai-key\" or \"google-drive\")", {"ai-key", "google-drive"});
+}
+
+Handler unavailable(std::string name) {
+    return [name = std::move(name)](const Invocation&) { return not_available(name); };
+}
+
+Answer mcp_server_path(const Invocation&) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return Answer::reject("Couldn't find Quarn's own app file.");
+    auto folder = exe.parent_path();
+    if (folder.empty() || folder == exe) return Answer::reject("Couldn't find Quarn's app folder.");
+    return Answer::of(utf8_lossy((folder / "quarn-mcp").string()));
+}
+
+std::vector<Command> build_table() {
+    std::vector<Command> t;
+    t.reserve(64);
+    auto add = [&t](std::string name, Kind kind, std::vector<ArgSpec> args, Handler handler = {}) {
+        Command c;
+        c.name = name;
+        c.kind = kind;
+        c.args = std::move(args);
+        c.handler = handler ? std::move(handler) : unavailable(name);
+        t.push_back(std::move(c));
+        return &t.back();
+    };
+    auto add_raw = [&t](std::string name, Kind kind, std::string json_body_sentence, Handler handler = {}) {
+        Command c;
+        c.name = name;
+        c.kind = kind;
+        c.raw_body_sentence = std::move(json_body_sentence);
+        c.handler = handler ? std::move(handler) : unavailable(name);
+        t.push_back(std::move(c));
+    };
+
+    // Library files
+    add("read_library_text", Async, {root_arg(), arg::string("path")});
+    add("write_library_text", Async, {root_arg(), arg::string("path"), arg::string("text")});
+    add("read_library_bytes", Async, {root_arg(), arg::string("path")});
+    add_raw("write_library_bytes", Async, "Send the file as raw bytes.");
+    add("remove_library_path", Async, {root_arg(), arg::string("path")});
+    add("list_library_folder", Async, {root_arg(), arg::string("path")});
+    add("library_folder_path", Sync, {});
+    add("library_folder_size", Async, {});
+
+    // Library index and embedding index
+    add("query_library_database", Async, {arg::object("statement", "an SQL statement object")});
+    add("execute_library_transaction", Async, {arg::array("statements", "a list of SQL statement objects")});
+    add("initialize_item_embedding_index", Async, {});
+    add("read_item_embedding_metadata", Async, {});
+    add("upsert_item_embedding", Async, {arg::object("embedding", "an item embedding object")});
+    add("remove_item_embeddings", Async, {arg::string_array("itemIds")});
+    add("nearest_item_embeddings", Async,
+        {arg::number_array("queryVector"), arg::string("model"), arg::unsigned_size("limit")});
+
+    // Tray, network, server path
+    add("update_tray", Sync, {arg::string_or_null("title"), arg::string("syncLabel")});
+    add("has_internet_connection", AsyncNoPool, {});
+    add("mcp_server_path", Sync, {}, mcp_server_path);
+
+    // Settings window and panels
+    add("open_settings_window", Sync, {arg::string_or_null("section")});
+    add("show_capture_hud", Sync, {});
+    add("hide_capture_hud", Sync, {});
+    add("focus_capture_hud", Sync, {});
+    add("resize_capture_hud", Sync, {arg::number("height")});
+    add("drag_capture_hud", Sync, {});
+    add("show_quick_capture", Sync, {arg::number("width"), arg::number("height")});
+    add("hide_quick_capture", Sync, {});
+    add("show_voice_recorder", Sync, {});
+    add("hide_voice_recorder", Sync, {});
+    add("focus_voice_recorder", Sync, {});
+    add("resize_voice_recorder", Sync, {arg::number("width"), arg::number("height")});
+    add("drag_voice_recorder", Sync, {});
+    add_raw("stage_capture_file", Sync, "Staging a capture file expects its raw bytes.");
+    add("take_capture_file", Sync, {arg::string("id")});
+
+    // Speech to text
+    add("whisper_models", Sync, {});
+    add("download_whisper_model", Async, {arg::string("name")});
+    add("remove_whisper_model", Sync, {arg::string("name")});
+    add("cancel_whisper_download", Sync, {});
+    add("transcribe_audio_file", Async,
+        {arg::string("path"), arg::string_or_null("language"), arg::string_or_null("model")});
+
+    // Documents and media
+    add_raw("copy_picture_to_clipboard", Async, "Send the picture as raw PNG bytes.");
+    add("copy_library_file_to_clipboard", Async,
+        {arg::string("path"), arg::one_of("kind", "a clipboard file kind (\"image\" or \"file\")", {"image", "file"}),
+         arg::string_or_null("fileName")});
+    add_raw("save_picture_to_downloads", Async, "Send the picture as raw bytes.");
+    add_raw("extract_image_metadata", Async, "Send the image as raw binary data.");
+    add("write_document_preview", Async, {arg::string("path")});
+    add("preview_document", Async, {arg::string("path")});
+    add("draw_document_thumbnail", Async, {arg::string("path")});
+
+    // Secrets
+    add("read_secret", Sync, {secret_name_arg()});
+    add("write_secret", Sync, {secret_name_arg(), arg::string("value")});
+    add("delete_secret", Sync, {secret_name_arg()});
+
+    // Sign-in loopback and iCloud Drive
+    add("listen_for_oauth_redirect", Sync, {});
+    add("wait_for_oauth_redirect", Async, {arg::port("port")});
+    add("cancel_oauth_redirect", Sync, {arg::port("port")});
+    add("icloud_folder_path", Async, {})->interrupted_answer = Answer::of(nullptr);
+    add("download_icloud_file", Async, {arg::string("path")});
+
+    // Timer notch
+    add("show_timer_notch", Sync, {});
+    add("hide_timer_notch", Sync, {});
+    add("show_main_window_from_notch", Sync, {});
+    return t;
+}
+
+}  // namespace
+
+const std::vector<Command>& command_table() {
+    static const std::vector<Command> table = build_table();
+    return table;
+}
+
+}  // namespace quarn::dispatcher

@@ -1,0 +1,100 @@
+// Test-only transport: serves the command dispatcher over HTTP on 127.0.0.1 so that
+// web tests and outside checks reach the real native commands. Never installed or
+// started by the application.
+//
+// Prints "http://127.0.0.1:<port>" as its first line, then answers POST /<command>.
+// Exits on SIGTERM or SIGINT, or when standard input closes.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include "shell/dispatcher.h"
+#include "shell/managed_state.h"
+
+using namespace quarn;
+
+namespace {
+
+void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
+    using Form = dispatcher::Answer::Form;
+    switch (a.form) {
+    case Form::Json:
+        res.status = 200;
+        res.set_content(a.value.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+        break;
+    case Form::Bytes:
+        res.status = 200;
+        res.set_content(std::string(a.bytes.begin(), a.bytes.end()), "application/octet-stream");
+        break;
+    case Form::Rejection:
+        res.status = a.not_found ? 404 : 400;
+        res.set_content(json(a.rejection).dump(-1, ' ', false, json::error_handler_t::replace),
+                        "application/json");
+        break;
+    }
+}
+
+}  // namespace
+
+int main() {
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    ManagedState state;
+    dispatcher::Dispatcher commands(nullptr, &state);
+    httplib::Server server;
+    server.set_payload_max_length(1ull << 31);
+
+    server.Post(R"(/([^/]*))", [&](const httplib::Request& req, httplib::Response& res) {
+        dispatcher::Call call;
+        call.name = req.matches[1];
+        for (const auto& [name, value] : req.headers) call.headers.emplace(name, value);
+        if (auto it = call.headers.find("x-quarn-window"); it != call.headers.end()) call.window_label = it->second;
+        const std::string type = req.get_header_value("Content-Type");
+        if (type.rfind("application/octet-stream", 0) == 0) {
+            call.raw = true;
+            call.bytes.assign(req.body.begin(), req.body.end());
+        } else if (req.body.empty()) {
+            call.arguments = json::object();
+        } else {
+            try {
+                call.arguments = json::parse(req.body);
+            } catch (const json::exception&) {
+                answer_http(dispatcher::Answer::reject("The request body isn't valid JSON."), res);
+                return;
+            }
+        }
+        answer_http(commands.call(std::move(call)), res);
+    });
+
+    int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        std::cerr << "quarn-test-host: couldn't listen on 127.0.0.1\n";
+        return 1;
+    }
+    std::cout << "http://127.0.0.1:" << port << std::endl;
+
+    std::thread([&server, stop_signals] {
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        server.stop();
+    }).detach();
+    std::thread([&server] {
+        char buf[256];
+        while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+        }
+        server.stop();
+    }).detach();
+
+    server.listen_after_bind();
+    std::_Exit(0);
+}

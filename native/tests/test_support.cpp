@@ -1,0 +1,56 @@
+#include "tests/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quarn::test {
+
+namespace {
+const char* const kVariables[6] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                   "XDG_CONFIG_HOME", "XDG_DOWNLOAD_DIR", "QUARN_ICLOUD_FOLDER"};
+}
+
+TempHome::TempHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarn-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    for (int i = 0; i < 6; ++i) {
+        if (const char* v = std::getenv(kVariables[i])) {
+            had_[i] = true;
+            saved_[i] = v;
+        }
+    }
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ / ".cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / ".config").c_str(), 1);
+    setenv("XDG_DOWNLOAD_DIR", (root_ / "Downloads").c_str(), 1);
+    unsetenv("QUARN_ICLOUD_FOLDER");
+}
+
+TempHome::~TempHome() {
+    for (int i = 0; i < 6; ++i) {
+        if (had_[i]) setenv(kVariables[i], saved_[i].c_str(), 1);
+        else unsetenv(kVariables[i]);
+    }
+    std::error_code ec;
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace quarn::test

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every system and npm package the project needs. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+PACKAGES=(
+  build-essential cmake pkg-config git ca-certificates
+  nodejs
+  libgtest-dev libgmock-dev googletest
+  libsqlite3-dev sqlite3
+  nlohmann-json3-dev libcpp-httplib-dev
+  libssl-dev libcurl4-openssl-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libayatana-appindicator3-dev
+  libsecret-1-dev gnome-keyring dbus dbus-x11
+  xvfb xauth openbox x11-utils imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Web toolchain and the vector-index extension (shipped inside an npm package).
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
