@@ -1,0 +1,4 @@
+// Entry of the "settings" page.
+export {};
+const root = document.getElementById("root");
+if (root) root.dataset.page = "settings";
