@@ -8,6 +8,8 @@
 //                         out of validation in their own writer order, so write validated records
 //   validateItemRecords   a batch of candidates → validated records, or undefined when any one fails
 //   validateItemRecord    one candidate → validated record or undefined
+//   ITEMS_NOT_SAVED_ERROR, ITEMS_NOT_READ_ERROR   the sentences callers report for a refused batch
+//   sourceActionSchema, appearanceSchema, reminderSchema and their types; ITEM_STATUSES, INDEX_STATES
 //   itemContentSchema, ItemContent, Picture, SourceClassification, ItemKind (re-exported)
 // `changedAt` and the preparing mark are not part of this shape: validation drops them.
 import { z } from "zod";
@@ -104,6 +106,11 @@ function withSizeInOrder(record: ParsedItemRecord): ItemRecord {
 }
 
 export const itemRecordSchema = itemRecordObjectSchema.transform(withSizeInOrder);
+
+/** Reported when a batch refused by validation was about to be saved. */
+export const ITEMS_NOT_SAVED_ERROR = "These items could not be saved because their content is invalid.";
+/** Reported when rows read back from the library index are refused by validation. */
+export const ITEMS_NOT_READ_ERROR = "Some saved items could not be read from the local database.";
 
 /** One record validated, or undefined when it does not fit the schema. */
 export function validateItemRecord(candidate: unknown): ItemRecord | undefined {
