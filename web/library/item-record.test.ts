@@ -296,6 +296,8 @@ describe("record validation", () => {
     ["document byteSize 0", baseRecord(document({ byteSize: 0 })), true],
     ["waveform of 120 values", baseRecord(audio({ waveform: Array(120).fill(0.5) })), true],
     ["waveform of 121 values", baseRecord(audio({ waveform: Array(121).fill(0.5) })), false],
+    ["audio without transcript and byte size", baseRecord(audio({ transcript: undefined, byteSize: undefined })), true],
+    ["audio transcript as null", baseRecord(audio({ transcript: null })), false],
     ["waveform value 1.0001", baseRecord(audio({ waveform: [1.0001] })), false],
     ["dominant colour in upper case", baseRecord(note, { appearance: { dominantColor: "#ABCDEF" } }), true],
     ["dominant colour with three digits", baseRecord(note, { appearance: { dominantColor: "#abc" } }), false],
