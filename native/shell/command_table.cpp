@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/text.h"
+#include "library/library_files.h"
 #include "shell/dispatcher.h"
 
 namespace quarn::dispatcher {
@@ -12,13 +13,7 @@ namespace {
 
 using enum Kind;
 
-bool is_library_root(const json& v) {
-    // "library" or "icloud", or an object with exactly one such key whose value is null.
-    auto is_name = [](const std::string& s) { return s == "library" || s == "icloud"; };
-    if (v.is_string()) return is_name(v.get_ref<const std::string&>());
-    if (v.is_object() && v.size() == 1) return is_name(v.begin().key()) && v.begin().value().is_null();
-    return false;
-}
+bool is_library_root(const json& v) { return library_files::read_library_root(v).has_value(); }
 
 ArgSpec root_arg() { return arg::named("root", "a library root (\"library\" or \"icloud\")", is_library_root); }
 ArgSpec secret_name_arg() {
@@ -36,6 +31,48 @@ Answer mcp_server_path(const Invocation&) {
     auto folder = exe.parent_path();
     if (folder.empty() || folder == exe) return Answer::reject("Couldn't find Quarn's app folder.");
     return Answer::of(utf8_lossy((folder / "quarn-mcp").string()));
+}
+
+// Library file commands: the arguments were checked by the table.
+library_files::LibraryRoot root_of(const Invocation& inv) { return *library_files::read_library_root(inv["root"]); }
+
+Answer read_library_text(const Invocation& inv) {
+    auto text = library_files::read_library_text(root_of(inv), inv.string("path"));
+    if (!text) return Answer::reject(text.error());
+    return Answer::of(*text ? json(**text) : json(nullptr));
+}
+
+Answer write_library_text(const Invocation& inv) {
+    return answer(library_files::write_library_text(root_of(inv), inv.string("path"), inv.string("text")));
+}
+
+Answer read_library_bytes(const Invocation& inv) {
+    return answer(library_files::read_library_bytes(root_of(inv), inv.string("path")));
+}
+
+Answer write_library_bytes(const Invocation& inv) {
+    return answer(library_files::write_library_bytes(inv.call.headers, inv.call.bytes));
+}
+
+Answer remove_library_path(const Invocation& inv) {
+    return answer(library_files::remove_library_path(root_of(inv), inv.string("path")));
+}
+
+Answer list_library_folder(const Invocation& inv) {
+    return answer(library_files::list_library_folder(root_of(inv), inv.string("path")));
+}
+
+Answer library_folder_path(const Invocation&) { return answer(library_files::library_folder_path()); }
+
+Answer library_folder_size(const Invocation&) { return answer(library_files::library_folder_size()); }
+
+Answer icloud_folder_path(const Invocation&) {
+    auto path = library_files::icloud_folder_path();
+    return Answer::of(path ? json(*path) : json(nullptr));
+}
+
+Answer download_icloud_file(const Invocation& inv) {
+    return answer(library_files::download_icloud_file(inv.string("path")));
 }
 
 std::vector<Command> build_table() {
@@ -60,14 +97,14 @@ std::vector<Command> build_table() {
     };
 
     // Library files
-    add("read_library_text", Async, {root_arg(), arg::string("path")});
-    add("write_library_text", Async, {root_arg(), arg::string("path"), arg::string("text")});
-    add("read_library_bytes", Async, {root_arg(), arg::string("path")});
-    add_raw("write_library_bytes", Async, "Send the file as raw bytes.");
-    add("remove_library_path", Async, {root_arg(), arg::string("path")});
-    add("list_library_folder", Async, {root_arg(), arg::string("path")});
-    add("library_folder_path", Sync, {});
-    add("library_folder_size", Async, {});
+    add("read_library_text", Async, {root_arg(), arg::string("path")}, read_library_text);
+    add("write_library_text", Async, {root_arg(), arg::string("path"), arg::string("text")}, write_library_text);
+    add("read_library_bytes", Async, {root_arg(), arg::string("path")}, read_library_bytes);
+    add_raw("write_library_bytes", Async, "Send the file as raw bytes.", write_library_bytes);
+    add("remove_library_path", Async, {root_arg(), arg::string("path")}, remove_library_path);
+    add("list_library_folder", Async, {root_arg(), arg::string("path")}, list_library_folder);
+    add("library_folder_path", Sync, {}, library_folder_path);
+    add("library_folder_size", Async, {}, library_folder_size);
 
     // Library index and embedding index
     add("query_library_database", Async, {arg::object("statement", "an SQL statement object")});
@@ -129,8 +166,8 @@ std::vector<Command> build_table() {
     add("listen_for_oauth_redirect", Sync, {});
     add("wait_for_oauth_redirect", Async, {arg::port("port")});
     add("cancel_oauth_redirect", Sync, {arg::port("port")});
-    add("icloud_folder_path", Async, {})->interrupted_answer = Answer::of(nullptr);
-    add("download_icloud_file", Async, {arg::string("path")});
+    add("icloud_folder_path", Async, {}, icloud_folder_path)->interrupted_answer = Answer::of(nullptr);
+    add("download_icloud_file", Async, {arg::string("path")}, download_icloud_file);
 
     // Timer notch
     add("show_timer_notch", Sync, {});
