@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "core/text.h"
+#include "library/item_embedding_index.h"
+#include "library/library_index.h"
 #include "library/library_files.h"
 #include "shell/dispatcher.h"
 
@@ -107,14 +109,41 @@ std::vector<Command> build_table() {
     add("library_folder_size", Async, {}, library_folder_size);
 
     // Library index and embedding index
-    add("query_library_database", Async, {arg::object("statement", "an SQL statement object")});
-    add("execute_library_transaction", Async, {arg::array("statements", "a list of SQL statement objects")});
-    add("initialize_item_embedding_index", Async, {});
-    add("read_item_embedding_metadata", Async, {});
-    add("upsert_item_embedding", Async, {arg::object("embedding", "an item embedding object")});
-    add("remove_item_embeddings", Async, {arg::string_array("itemIds")});
+    add("query_library_database", Async,
+        {arg::named("statement", "an SQL statement object", library_index::is_sql_statement)},
+        [](const Invocation& inv) {
+            return answer(library_index::query_library_database(library_index::read_sql_statement(inv["statement"])));
+        });
+    add("execute_library_transaction", Async,
+        {arg::named("statements", "a list of SQL statement objects", library_index::is_sql_statement_list)},
+        [](const Invocation& inv) {
+            return answer(
+                library_index::execute_library_transaction(library_index::read_sql_statements(inv["statements"])));
+        });
+    add("initialize_item_embedding_index", Async, {},
+        [](const Invocation&) { return answer(item_embedding_index::initialize_item_embedding_index()); });
+    add("read_item_embedding_metadata", Async, {},
+        [](const Invocation&) { return answer(item_embedding_index::read_item_embedding_metadata()); });
+    add("upsert_item_embedding", Async,
+        {arg::named("embedding", "an item embedding object", item_embedding_index::is_stored_item_embedding)},
+        [](const Invocation& inv) {
+            return answer(
+                item_embedding_index::upsert_item_embedding(item_embedding_index::read_stored_item_embedding(inv["embedding"])));
+        });
+    add("remove_item_embeddings", Async, {arg::string_array("itemIds")}, [](const Invocation& inv) {
+        return answer(item_embedding_index::remove_item_embeddings(inv["itemIds"].get<std::vector<std::string>>()));
+    });
     add("nearest_item_embeddings", Async,
-        {arg::number_array("queryVector"), arg::string("model"), arg::unsigned_size("limit")});
+        {arg::number_array("queryVector"), arg::string("model"), arg::unsigned_size("limit")},
+        [](const Invocation& inv) {
+            std::vector<float> query;
+            query.reserve(inv["queryVector"].size());
+            for (const auto& v : inv["queryVector"]) query.push_back(static_cast<float>(v.get<double>()));
+            const json& limit = inv["limit"];
+            const auto k = limit.is_number_float() ? static_cast<std::uint64_t>(limit.get<double>())
+                                                   : limit.get<std::uint64_t>();
+            return answer(item_embedding_index::nearest_item_embeddings(query, inv.string("model"), k));
+        });
 
     // Tray, network, server path
     add("update_tray", Sync, {arg::string_or_null("title"), arg::string("syncLabel")});
