@@ -39,6 +39,23 @@ void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
     }
 }
 
+// httplib 0.11 percent-decodes every request header value; encode again what it decoded
+// ("%" and bytes outside visible ASCII) so that the commands read the header as it was sent.
+std::string as_sent(const std::string& value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (c == '%' || c < 0x20 || c > 0x7E) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main() {
@@ -53,11 +70,12 @@ int main() {
     dispatcher::Dispatcher commands(nullptr, &state);
     httplib::Server server;
     server.set_payload_max_length(1ull << 31);
+    server.set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ACK
 
     server.Post(R"(/([^/]*))", [&](const httplib::Request& req, httplib::Response& res) {
         dispatcher::Call call;
         call.name = req.matches[1];
-        for (const auto& [name, value] : req.headers) call.headers.emplace(name, value);
+        for (const auto& [name, value] : req.headers) call.headers.emplace(name, as_sent(value));
         if (auto it = call.headers.find("x-quarn-window"); it != call.headers.end()) call.window_label = it->second;
         const std::string type = req.get_header_value("Content-Type");
         if (type.rfind("application/octet-stream", 0) == 0) {
@@ -83,16 +101,16 @@ int main() {
     }
     std::cout << "http://127.0.0.1:" << port << std::endl;
 
-    std::thread([&server, stop_signals] {
+    std::thread([stop_signals] {
         int sig = 0;
         sigwait(&stop_signals, &sig);
-        server.stop();
+        std::_Exit(0);  // idle keep-alive connections would hold a graceful stop for seconds
     }).detach();
-    std::thread([&server] {
+    std::thread([] {
         char buf[256];
         while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
         }
-        server.stop();
+        std::_Exit(0);
     }).detach();
 
     server.listen_after_bind();

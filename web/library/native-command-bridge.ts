@@ -1,0 +1,202 @@
+// Typed wrappers over the native commands that the library core uses: secrets, library
+// files, the library index, the embedding index, the page's one opened library and the
+// paths and addresses of item files. Every wrapper is one command call.
+import { assetUrl, invoke, requireDesktopShell } from "../pages/shell";
+import type { LibraryDatabaseDriver, SqlRow, SqlStatement } from "./database/sql";
+import type {
+  EmbeddingStorage,
+  ItemEmbeddingMatch,
+  ItemEmbeddingMetadata,
+  StoredItemEmbedding,
+} from "./embeddings/embedding-index";
+import { isItemFilePath, itemFolderPath } from "./item-files";
+import welcomePhotoUrl from "./welcome/welcome-photo.jpg";
+
+export type SecretName = "ai-key" | "google-drive";
+
+// The wire value of a library root.
+export type LibraryRoot = "library" | "icloud";
+
+// --- Secrets: every value is stored as its JSON text.
+
+export async function readStoredSecret<T = unknown>(name: SecretName): Promise<T | null> {
+  const text = await invoke<string | null>("read_secret", { name });
+  if (text === null || text === "") return null;
+  try {
+    return JSON.parse(text) as T;
+  } catch {
+    return null;
+  }
+}
+
+export async function writeStoredSecret(name: SecretName, value: unknown): Promise<void> {
+  await invoke("write_secret", { name, value: JSON.stringify(value) });
+}
+
+export async function deleteStoredSecret(name: SecretName): Promise<void> {
+  await invoke("delete_secret", { name });
+}
+
+// --- Files of one library root, by root-relative path.
+
+export class LibraryFileAccess {
+  readonly root: LibraryRoot;
+
+  constructor(root: LibraryRoot) {
+    this.root = root;
+  }
+
+  // The file's text, or null when it does not exist.
+  readText(path: string): Promise<string | null> {
+    return invoke<string | null>("read_library_text", { root: this.root, path });
+  }
+
+  async writeText(path: string, text: string): Promise<void> {
+    await invoke("write_library_text", { root: this.root, path, text });
+  }
+
+  async readBytes(path: string): Promise<Uint8Array> {
+    return new Uint8Array(await invoke<ArrayBuffer>("read_library_bytes", { root: this.root, path }));
+  }
+
+  async writeBytes(path: string, bytes: Uint8Array): Promise<void> {
+    await invoke("write_library_bytes", bytes, {
+      headers: { "x-quarn-root": this.root, "x-quarn-path": encodeURIComponent(path) },
+    });
+  }
+
+  async remove(path: string): Promise<void> {
+    await invoke("remove_library_path", { root: this.root, path });
+  }
+
+  // Bare entry names, folders and files alike, in the file system's order.
+  list(path: string): Promise<string[]> {
+    return invoke<string[]>("list_library_folder", { root: this.root, path });
+  }
+}
+
+// --- The library index.
+
+export class NativeLibraryDatabaseDriver implements LibraryDatabaseDriver {
+  queryRows(statement: SqlStatement): Promise<SqlRow[]> {
+    return invoke<SqlRow[]>("query_library_database", { statement });
+  }
+
+  async executeTransaction(statements: SqlStatement[]): Promise<void> {
+    await invoke("execute_library_transaction", { statements });
+  }
+}
+
+// --- The embedding index.
+
+export class NativeEmbeddingStorage implements EmbeddingStorage {
+  async initialize(): Promise<void> {
+    await invoke("initialize_item_embedding_index");
+  }
+
+  readMetadata(): Promise<ItemEmbeddingMetadata[]> {
+    return invoke<ItemEmbeddingMetadata[]>("read_item_embedding_metadata");
+  }
+
+  async upsert(embedding: StoredItemEmbedding): Promise<void> {
+    await invoke("upsert_item_embedding", { embedding: { ...embedding, vector: Array.from(embedding.vector) } });
+  }
+
+  async remove(itemIds: string[]): Promise<void> {
+    await invoke("remove_item_embeddings", { itemIds });
+  }
+
+  nearest(queryVector: ArrayLike<number>, model: string, limit: number): Promise<ItemEmbeddingMatch[]> {
+    return invoke<ItemEmbeddingMatch[]>("nearest_item_embeddings", {
+      queryVector: Array.from(queryVector),
+      model,
+      limit,
+    });
+  }
+}
+
+// --- The page's one opened library.
+
+export interface LibraryCollaborators {
+  database: LibraryDatabaseDriver;
+  embeddingStorage: EmbeddingStorage;
+  files: LibraryFileAccess;
+  readWelcomePhoto: () => Promise<Uint8Array>;
+}
+
+export type LibraryOpener<L> = (collaborators: LibraryCollaborators) => Promise<L>;
+
+// Reads the application's own welcome photo from the page's origin.
+export async function readWelcomePhoto(): Promise<Uint8Array> {
+  const response = await fetch(new URL(welcomePhotoUrl, document.baseURI));
+  if (!response.ok) throw new Error(`The welcome photo couldn't be loaded (${response.status}).`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+let openedLibrary: Promise<unknown> | null = null;
+
+// Answers the page's one opened library; concurrent callers share one opening, and a failed
+// opening is forgotten so that the next call starts again.
+export function openDesktopLibrary<L>(open: LibraryOpener<L>): Promise<L> {
+  try {
+    requireDesktopShell();
+  } catch (error) {
+    return Promise.reject(error);
+  }
+  if (openedLibrary) return openedLibrary as Promise<L>;
+  const opening = startOpening(open);
+  openedLibrary = opening;
+  opening.catch(() => {
+    if (openedLibrary === opening) openedLibrary = null;
+  });
+  return opening;
+}
+
+async function startOpening<L>(open: LibraryOpener<L>): Promise<L> {
+  try {
+    const library = await open({
+      database: new NativeLibraryDatabaseDriver(),
+      embeddingStorage: new NativeEmbeddingStorage(),
+      files: new LibraryFileAccess("library"),
+      readWelcomePhoto,
+    });
+    console.info("📚 Desktop library opened.");
+    return library;
+  } catch (error) {
+    console.error("❌ Desktop library failed to open.", error);
+    throw error;
+  }
+}
+
+// --- The library folder's path and the paths and addresses of item files.
+
+let libraryFolder = "";
+
+export async function loadLibraryFolderPath(): Promise<string> {
+  libraryFolder = await invoke<string>("library_folder_path");
+  return libraryFolder;
+}
+
+export function libraryFolderPath(): string {
+  if (!libraryFolder) throw new Error("Quarn couldn't find the library folder.");
+  return libraryFolder;
+}
+
+interface HasItemId {
+  id: string;
+}
+
+// The library-relative path of one of the item's files.
+export function itemFilePath(item: HasItemId, path: string): string {
+  return `${itemFolderPath(item)}/${path}`;
+}
+
+export function absoluteItemFilePath(item: HasItemId, path: string): string {
+  return `${libraryFolderPath()}/${itemFilePath(item, path)}`;
+}
+
+// The asset-protocol address of an item file path; any other value (a web address, a data
+// URL) is answered unchanged.
+export function itemFileUrl(item: HasItemId, path: string): string {
+  return isItemFilePath(path) ? assetUrl(absoluteItemFilePath(item, path)) : path;
+}
