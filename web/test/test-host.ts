@@ -85,7 +85,8 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
   else if (typeof options.icloudFolder === "string") icloudFolder = options.icloudFolder;
   if (icloudFolder) mkdirSync(icloudFolder, { recursive: true });
 
-  const [command, args] = hostCommand(options.secretStore ?? false);
+  const secretStore = options.secretStore ?? false;
+  const [command, args] = hostCommand(secretStore);
   const child = spawn(command, args, {
     env: hostEnvironment(home, icloudFolder, options.env ?? {}),
     cwd: home,
@@ -111,7 +112,9 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
   const stop = () => {
     stopped ??= (async () => {
       child.stdin.end();
-      child.kill("SIGTERM");
+      // The D-Bus session ends with its child, the host, which ends with its standard input;
+      // a signal to the session would leave its bus and keyring behind.
+      if (!secretStore) child.kill("SIGTERM");
       await exited;
       if (ownHome) rmSync(home, { recursive: true, force: true });
     })();
