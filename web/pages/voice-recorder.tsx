@@ -1,4 +1,6 @@
 // Entry of the "voice-recorder" page.
+// Panels keep the base tokens: they do not apply the appearance preferences.
+import "../ui/appearance/page-style";
 export {};
 const root = document.getElementById("root");
 if (root) root.dataset.page = "voice-recorder";
