@@ -14,7 +14,9 @@ export type UnlistenFn = () => void;
 
 const domEventName = "quarn-shell-event";
 const localTarget = new EventTarget();
-const listenerCounts = new Map<string, number>();
+
+// Per event name: how many listeners this page holds and the shell's registration of them.
+const registrations = new Map<string, { count: number; ready: Promise<void> }>();
 
 function eventTarget(): EventTarget {
   if (shellTransport().kind === "ipc" && typeof document !== "undefined") return document;
@@ -29,6 +31,26 @@ function usesShell(): boolean {
   return shellTransport().kind === "ipc";
 }
 
+function register(event: string) {
+  let registration = registrations.get(event);
+  if (!registration) {
+    const ready = usesShell() ? invoke("shell:event.listen", { event }).then(() => undefined) : Promise.resolve();
+    registration = { count: 0, ready };
+    registrations.set(event, registration);
+  }
+  registration.count += 1;
+  return registration;
+}
+
+// Drops one listener of the event; true when it was the last one.
+function release(event: string, registration: { count: number }): boolean {
+  registration.count -= 1;
+  if (registration.count > 0 || registrations.get(event) !== registration) return false;
+  registrations.delete(event);
+  return true;
+}
+
+// Resolves once the shell knows that this page listens to the event.
 export async function listen<T = unknown>(event: string, handler: (event: ShellEvent<T>) => void): Promise<UnlistenFn> {
   const target = eventTarget();
   const onEvent = (dom: Event) => {
@@ -36,39 +58,25 @@ export async function listen<T = unknown>(event: string, handler: (event: ShellE
     if (detail && detail.event === event) handler({ event: detail.event, payload: detail.payload });
   };
   target.addEventListener(domEventName, onEvent);
-  const count = listenerCounts.get(event) ?? 0;
-  listenerCounts.set(event, count + 1);
-  if (count === 0 && usesShell()) {
-    try {
-      await invoke("shell:event.listen", { event });
-    } catch (error) {
-      target.removeEventListener(domEventName, onEvent);
-      forget(event);
-      throw error;
-    }
+  const registration = register(event);
+  try {
+    await registration.ready;
+  } catch (error) {
+    target.removeEventListener(domEventName, onEvent);
+    release(event, registration);
+    throw error;
   }
   let listening = true;
   return () => {
     if (!listening) return;
     listening = false;
     target.removeEventListener(domEventName, onEvent);
-    if (forget(event) && usesShell()) {
+    if (release(event, registration) && usesShell()) {
       invoke("shell:event.unlisten", { event }).catch((error) =>
         console.error("❌ The window shell couldn't stop an event listener.", { event, error }),
       );
     }
   };
-}
-
-// Drops one listener of the event; true when it was the last one.
-function forget(event: string): boolean {
-  const left = (listenerCounts.get(event) ?? 1) - 1;
-  if (left > 0) {
-    listenerCounts.set(event, left);
-    return false;
-  }
-  listenerCounts.delete(event);
-  return true;
 }
 
 export async function emit(event: string, payload?: unknown): Promise<void> {

@@ -191,6 +191,24 @@ describe("the application's IPC scheme", () => {
     ]);
   });
 
+  test("concurrent listeners share one registration; a refused one rejects and is tried again", async () => {
+    setShellTransport({ kind: "ipc" });
+    fakePage({ quarnShell: "linux", quarnWindow: "capture-hud" });
+    let refuse = true;
+    const calls = fakeShell(() => (refuse ? json("This page may not call Quarn.", 403) : json(null)));
+    await expect(listen("hud-closed", () => {})).rejects.toBe("This page may not call Quarn.");
+    refuse = false;
+    const [stopA, stopB] = await Promise.all([listen("hud-closed", () => {}), listen("hud-closed", () => {})]);
+    expect(calls.map((c) => c.url)).toEqual([
+      "ipc://localhost/shell:event.listen",
+      "ipc://localhost/shell:event.listen",
+    ]);
+    stopA();
+    stopB();
+    await vi.waitFor(() => expect(calls).toHaveLength(3));
+    expect(calls[2].url).toBe("ipc://localhost/shell:event.unlisten");
+  });
+
   test("asset addresses carry the absolute path as one encoded component", () => {
     expect(assetUrl("/home/ann/Quarn/items/a b/files/original.jpg")).toBe(
       "asset://localhost/%2Fhome%2Fann%2FQuarn%2Fitems%2Fa%20b%2Ffiles%2Foriginal.jpg",
