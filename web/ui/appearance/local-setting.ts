@@ -81,8 +81,9 @@ export function localSetting<T>(
   }
 
   function onStorage(event: Event): void {
-    const changedKey = (event as StorageEvent).key;
+    const { key: changedKey, storageArea } = event as StorageEvent;
     if (changedKey !== key && changedKey !== null) return;
+    if (storageArea && storageArea !== host.storage()) return;
     refused = undefined;
     tell();
   }
