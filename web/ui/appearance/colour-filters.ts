@@ -3,8 +3,6 @@ import { converter, differenceCiede2000 } from "culori";
 import { LIBRARY_COLOUR_PRESETS, NOTE_PALETTE_COLOURS } from "../../library/colours";
 import type { ItemRecord } from "../../library/item-record";
 
-export type ColourPresetId = (typeof LIBRARY_COLOUR_PRESETS)[number]["id"];
-
 export type ColourFilter = { kind: "preset"; id: string; hex: string } | { kind: "custom"; hex: string };
 
 const toOklch = converter("oklch");
