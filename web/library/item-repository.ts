@@ -1,0 +1,572 @@
+// The only writer of item rows and item folders: saves, changes and deletes items in the library
+// folder and the library index together (the folder first), reads records back from rows, and
+// gives the background jobs their work lists.
+import { and, asc, eq, getTableColumns, inArray, isNotNull, isNull, or, sql, type SQL } from "drizzle-orm";
+import { newChangeStamp } from "./change-stamp";
+import type { LibraryDatabase } from "./database/library-database";
+import { collectionItems, collections, deletions, itemTags, items, tags } from "./database/schema";
+import type { SqlStatement } from "./database/sql";
+import { toStatement } from "./database/library-database";
+import type { EmbeddingIndex, ItemEmbeddingMetadata } from "./embeddings/embedding-index";
+import { indentedJsonFile } from "./folder-json";
+import type { LibraryFolder, StoredItemRecord } from "./folder-records";
+import { itemEmbeddingText } from "./item-embedding-text";
+import { itemFolderPath } from "./item-files";
+import {
+  ITEMS_NOT_READ_ERROR,
+  ITEMS_NOT_SAVED_ERROR,
+  validateItemRecords,
+  type ItemRecord,
+  type ItemStatus,
+} from "./item-record";
+import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem } from "./item-rows";
+import { noteTitle } from "./item-titles";
+import { sha256Hex } from "./sha256";
+import { shortId } from "./short-id";
+import { itemSourceIdentity } from "./source-identity";
+import { tagDisplayName, tagKey } from "./tags";
+import { ItemSearch, type ItemPage } from "./search/item-search";
+import { getOverview, getStorageUsage, getViewStats, type LibraryOverview, type StorageUsage, type ViewStats } from "./search/library-counts";
+import type { LibraryPlace, LibraryQuery } from "./search/library-query";
+
+export type { ItemRow, LibraryItem, PreparationState } from "./item-rows";
+
+/** What the repositories of one opened library share. */
+export interface LibraryStorage {
+  database: LibraryDatabase;
+  folder: LibraryFolder;
+  embeddingIndex: EmbeddingIndex;
+  /** This device's "dev_" id, the part after "#" in its change stamps. */
+  deviceId: string;
+}
+
+/** A file of an item's folder, by its path inside the folder such as "files/original.jpg". */
+export interface ItemFile {
+  path: string;
+  bytes: Uint8Array;
+}
+
+export interface ItemWithFiles {
+  item: ItemRecord;
+  files: ItemFile[];
+}
+
+/** Gives the changed record, or nothing to leave the item as it is. */
+export type ItemChange = (record: LibraryItem) => ItemRecord | null | undefined | Promise<ItemRecord | null | undefined>;
+
+export interface ItemToEmbed {
+  id: string;
+  embeddingText: string;
+}
+
+/** Extensions of the documents whose text is extracted. */
+export const DOCUMENT_EXTENSIONS = ["pdf", "md", "markdown", "mdown", "mkd", "mdx", "csv", "tsv", "docx", "xlsx", "xlsm", "xls", "ods"];
+
+const ENRICHABLE_LINK_KINDS = ["instagram-post", "tiktok-post", "pinterest-pin", "youtube-video"];
+const LISTED_STATUSES = ["active", "archived"];
+
+function excludedColumns(): Record<string, SQL> {
+  const set: Record<string, SQL> = {};
+  for (const [key, column] of Object.entries(getTableColumns(items))) {
+    if (key !== "id") set[key] = sql.raw(`excluded."${column.name}"`);
+  }
+  return set;
+}
+
+const itemUpsertSet = excludedColumns();
+
+function unique<T>(values: Iterable<T>): T[] {
+  return [...new Set(values)];
+}
+
+export class ItemRepository {
+  readonly storage: LibraryStorage;
+  private itemSearch: ItemSearch | undefined;
+
+  constructor(storage: LibraryStorage) {
+    this.storage = storage;
+  }
+
+  private get database(): LibraryDatabase {
+    return this.storage.database;
+  }
+
+  private get queries() {
+    return this.storage.database.queries;
+  }
+
+  // --- Reads: each waits for the writes queued before it.
+
+  async getItem(id: string): Promise<LibraryItem | null> {
+    await this.database.waitForPendingWrites();
+    const [record] = await this.readRecordsWhere(eq(items.id, id));
+    return record ?? null;
+  }
+
+  async getItemsByIds(ids: readonly string[]): Promise<LibraryItem[]> {
+    if (ids.length === 0) return [];
+    await this.database.waitForPendingWrites();
+    return this.readRecordsWhere(inArray(items.id, unique(ids)));
+  }
+
+  /** Every stored record, of any status and prepared or not, from the same source as one of the given records. */
+  async findExistingItems(records: readonly ItemRecord[]): Promise<LibraryItem[]> {
+    if (records.length === 0) return [];
+    const identities = unique(records.map((record) => itemSourceIdentity(record)));
+    await this.database.waitForPendingWrites();
+    return this.readRecordsWhere(inArray(items.sourceIdentity, identities));
+  }
+
+  readItemFile(item: { id: string }, path: string): Promise<Uint8Array> {
+    return this.storage.folder.readItemFile(item, path);
+  }
+
+  writeItemFile(item: { id: string }, path: string, bytes: Uint8Array): Promise<void> {
+    return this.storage.folder.writeItemFile(item, path, bytes);
+  }
+
+  // --- Writes: each one task of the write queue.
+
+  saveItems(records: readonly ItemRecord[]): Promise<void> {
+    return this.database.enqueueWrite(async () => {
+      await this.storeItems(records, false);
+      if (records.length > 0) console.info("💾 Library items saved.", { itemCount: records.length });
+    });
+  }
+
+  saveItemsWithFiles(list: readonly ItemWithFiles[]): Promise<void> {
+    return this.database.enqueueWrite(async () => {
+      await this.storeItemsWithFiles(list);
+      if (list.length > 0) {
+        const fileCount = list.reduce((sum, entry) => sum + entry.files.length, 0);
+        console.info("💾 Library items and files saved.", { itemCount: list.length, fileCount });
+      }
+    });
+  }
+
+  addWelcomeItems(list: readonly ItemWithFiles[]): Promise<void> {
+    return this.database.enqueueWrite(async () => {
+      await this.storeItemsWithFiles(list);
+      if (list.length > 0) console.info("👋 Welcome items added.", { itemCount: list.length });
+    });
+  }
+
+  /** Stores a captured link while it waits for its preparation. */
+  beginLinkCapture(record: ItemRecord, files: readonly ItemFile[] = []): Promise<void> {
+    return this.database.enqueueWrite(async () => {
+      const [valid] = this.validForStore([record]);
+      await this.writeFiles(valid, files);
+      await this.writeStoredRecords([valid], true);
+      console.info("🔗 Link saved for preparation.", { itemId: valid.id });
+    });
+  }
+
+  /** Merges the prepared fields over the stored record (its reminder wins) and stores it as prepared. */
+  completeLinkPreparation(id: string, fields: Partial<ItemRecord>, files: readonly ItemFile[] = []): Promise<LibraryItem | null> {
+    return this.database.enqueueWrite(async () => {
+      const current = await this.readRecord(id);
+      if (!current) return null;
+      const merged = { ...current, ...fields, reminder: current.reminder ?? fields.reminder };
+      const [valid] = this.validForStore([merged]);
+      await this.writeFiles(valid, files);
+      const [stored] = await this.writeStoredRecords([valid], false);
+      return libraryItemOf(stored);
+    });
+  }
+
+  /** Stores what `change` makes of the record; an item being prepared stays prepared. */
+  changeItem(id: string, change: ItemChange): Promise<LibraryItem | null> {
+    return this.changeItemWithFiles(id, [], change);
+  }
+
+  changeItemWithFiles(id: string, files: readonly ItemFile[], change: ItemChange): Promise<LibraryItem | null> {
+    return this.database.enqueueWrite(async () => {
+      const current = await this.readRecord(id);
+      if (!current) return null;
+      const next = await change(current);
+      if (!next) return null;
+      const [valid] = this.validForStore([next]);
+      await this.writeFiles(valid, files);
+      const [stored] = await this.writeStoredRecords([valid], current.preparationState === "preparing");
+      return libraryItemOf(stored);
+    });
+  }
+
+  /** Stores the records `change` changes; the changed items are no longer being prepared. */
+  changeItems(ids: readonly string[], change: ItemChange): Promise<void> {
+    if (ids.length === 0) return Promise.resolve();
+    return this.database.enqueueWrite(async () => {
+      const current = await this.readRecordsWhere(inArray(items.id, unique(ids)));
+      const changed: ItemRecord[] = [];
+      for (const record of current) {
+        const next = await change(record);
+        if (next) changed.push(next);
+      }
+      if (changed.length > 0) await this.storeItems(changed, false);
+    });
+  }
+
+  async setStatus(ids: readonly string[], status: ItemStatus): Promise<void> {
+    await this.changeItems(ids, (record) => (record.status === status ? null : { ...record, status }));
+    if (ids.length > 0) console.info("📦 Library item status updated.", { count: ids.length, status });
+  }
+
+  /** Deletes the ids that exist, folders first, and leaves one tombstone per item under one stamp. */
+  permanentlyDeleteItems(ids: readonly string[]): Promise<number> {
+    return this.database.enqueueWrite(() => this.deleteWithTombstones(ids));
+  }
+
+  emptyTrash(): Promise<void> {
+    return this.database.enqueueWrite(async () => {
+      const trashed = await this.queries
+        .select({ id: items.id })
+        .from(items)
+        .where(eq(items.status, "trash"))
+        .orderBy(asc(items.createdAtMs));
+      await this.deleteWithTombstones(trashed.map((row) => row.id));
+    });
+  }
+
+  // --- Procedures for code already running inside a queued task (they never wait).
+
+  /** Validates, retitles notes, stamps and writes the records; returns them as stored. */
+  async storeItems(records: readonly ItemRecord[], preparing: boolean): Promise<StoredItemRecord[]> {
+    return this.writeStoredRecords(this.validForStore(records), preparing);
+  }
+
+  /** Writes the records as given: each item.json in order, then their rows in one transaction. */
+  async writeItemRecords(records: readonly StoredItemRecord[]): Promise<void> {
+    if (records.length === 0) return;
+    for (const record of records) {
+      await this.storage.folder.files.writeText(`${itemFolderPath(record)}/item.json`, indentedJsonFile(record));
+    }
+    await this.database.executeTransaction(await this.rowStatements(records));
+  }
+
+  /** Removes the items' folders and vectors, and gives the statements that remove their rows. */
+  async removeItemsFromLibrary(ids: readonly string[]): Promise<SqlStatement[]> {
+    if (ids.length === 0) return [];
+    for (const id of ids) await this.storage.folder.removeItemFolder({ id });
+    await this.storage.embeddingIndex.remove([...ids]);
+    const linked = await this.queries
+      .selectDistinct({ tagId: itemTags.tagId })
+      .from(itemTags)
+      .where(inArray(itemTags.itemId, [...ids]));
+    return [
+      toStatement(this.queries.delete(itemTags).where(inArray(itemTags.itemId, [...ids]))),
+      toStatement(this.queries.delete(collectionItems).where(inArray(collectionItems.itemId, [...ids]))),
+      toStatement(this.queries.delete(items).where(inArray(items.id, [...ids]))),
+      ...this.orphanTagCleanup(linked.map((row) => row.tagId)),
+    ];
+  }
+
+  /** Removes the tags among these that no item carries and that tags.json does not name. */
+  orphanTagCleanup(tagIds: readonly string[]): SqlStatement[] {
+    if (tagIds.length === 0) return [];
+    const linkedTagIds = this.queries.selectDistinct({ tagId: itemTags.tagId }).from(itemTags);
+    return [
+      toStatement(
+        this.queries
+          .delete(tags)
+          .where(and(inArray(tags.id, [...tagIds]), sql`${tags.id} NOT IN ${linkedTagIds}`, isNull(tags.changedAt))),
+      ),
+    ];
+  }
+
+  async readItemRecordsFromRows(rows: readonly ItemRow[]): Promise<LibraryItem[]> {
+    if (rows.length === 0) return [];
+    const ids = unique(rows.map((row) => row.id));
+    const [memberships, tagNames] = await Promise.all([
+      this.queries
+        .select({ itemId: collectionItems.itemId, collectionId: collectionItems.collectionId })
+        .from(collectionItems)
+        .innerJoin(collections, eq(collections.id, collectionItems.collectionId))
+        .where(inArray(collectionItems.itemId, ids)),
+      this.queries
+        .select({ itemId: itemTags.itemId, name: tags.name })
+        .from(itemTags)
+        .innerJoin(tags, eq(tags.id, itemTags.tagId))
+        .where(inArray(itemTags.itemId, ids))
+        .orderBy(asc(tags.normalizedName)),
+    ]);
+    const collectionIdsByItem = groupBy(memberships, (row) => row.itemId, (row) => row.collectionId);
+    const tagsByItem = groupBy(tagNames, (row) => row.itemId, (row) => row.name);
+    let candidates: Record<string, unknown>[];
+    try {
+      candidates = rows.map((row) => recordCandidateOfRow(row, tagsByItem.get(row.id) ?? [], collectionIdsByItem.get(row.id) ?? []));
+    } catch {
+      throw new Error(ITEMS_NOT_READ_ERROR);
+    }
+    const records = validateItemRecords(candidates);
+    if (!records) throw new Error(ITEMS_NOT_READ_ERROR);
+    return records.map((record, at) => ({
+      ...record,
+      preparationState: rows[at].preparationState === "preparing" ? "preparing" : null,
+      changedAt: rows[at].changedAt ?? "",
+    }));
+  }
+
+  /** Whether the record, reduced to its stored fields, passes validation. */
+  isStorableItemRecord(record: object): boolean {
+    return validateItemRecords([storedRecordFields(record)]) !== undefined;
+  }
+
+  // --- Work lists of the background jobs: item ids, oldest first.
+
+  listPreparingItemIds(): Promise<string[]> {
+    return this.listIds(eq(items.preparationState, "preparing"));
+  }
+
+  listEnrichableLinkIds(): Promise<string[]> {
+    const decidedBy = sql`json_extract(${items.sourceClassificationJson}, '$.decidedBy')`;
+    const linkKind = sql`json_extract(${items.sourceClassificationJson}, '$.linkKind')`;
+    return this.listIds(
+      and(
+        inArray(items.status, LISTED_STATUSES),
+        isNull(items.preparationState),
+        or(
+          and(eq(items.kind, "link"), sql`coalesce(${decidedBy}, 'fallback') = 'fallback'`),
+          and(sql`${decidedBy} = 'url'`, sql`${linkKind} IN ${ENRICHABLE_LINK_KINDS}`),
+        ),
+      ),
+    );
+  }
+
+  listOldLinkedinPostIds(): Promise<string[]> {
+    return this.listIds(
+      and(
+        eq(items.kind, "post"),
+        inArray(items.status, LISTED_STATUSES),
+        sql`json_extract(${items.contentJson}, '$.platform') = 'linkedin'`,
+        sql`json_extract(${items.contentJson}, '$.post.text') LIKE '%comments on LinkedIn'`,
+      ),
+    );
+  }
+
+  listAudioToTranscribe(): Promise<string[]> {
+    return this.listIds(
+      and(
+        eq(items.status, "active"),
+        eq(items.kind, "audio"),
+        sql`json_extract(${items.contentJson}, '$.transcript') IS NULL`,
+        this.changedHere(),
+      ),
+    );
+  }
+
+  listDocumentsToPrepare(): Promise<string[]> {
+    return this.listIds(
+      and(
+        inArray(items.status, LISTED_STATUSES),
+        eq(items.kind, "document"),
+        sql`json_extract(${items.contentJson}, '$.text') IS NULL`,
+        sql`lower(json_extract(${items.contentJson}, '$.extension')) IN ${DOCUMENT_EXTENSIONS}`,
+        this.changedHere(),
+      ),
+    );
+  }
+
+  listItemsToIndex(includeWaiting: boolean): Promise<string[]> {
+    const states = includeWaiting ? ["indexing", "waiting"] : ["indexing"];
+    return this.listIds(and(inArray(items.indexState, states), this.changedHere()));
+  }
+
+  listItemIdsChangedHere(): Promise<string[]> {
+    return this.listIds(and(inArray(items.status, LISTED_STATUSES), isNull(items.preparationState), this.changedHere()));
+  }
+
+  async listItemsToEmbed(): Promise<ItemToEmbed[]> {
+    await this.database.waitForPendingWrites();
+    const rows = await this.queries
+      .select({ id: items.id, indexText: items.indexText, content: items.contentJson })
+      .from(items)
+      .where(
+        and(
+          inArray(items.status, LISTED_STATUSES),
+          isNull(items.preparationState),
+          or(isNotNull(items.indexText), sql`json_extract(${items.contentJson}, '$.post.xBookmark') IS NOT NULL`),
+        ),
+      )
+      .orderBy(asc(items.createdAtMs));
+    const list: ItemToEmbed[] = [];
+    for (const row of rows) {
+      const embeddingText = itemEmbeddingText({ indexText: row.indexText, content: row.content as ItemRecord["content"] });
+      if (embeddingText !== undefined) list.push({ id: row.id, embeddingText });
+    }
+    return list;
+  }
+
+  /** Whether the embedding index holds a vector for the record's current embedding text. */
+  async isFoundByMeaning(record: Pick<ItemRecord, "id" | "indexText" | "content">): Promise<boolean> {
+    const text = itemEmbeddingText(record);
+    if (text === undefined) return false;
+    return this.storage.embeddingIndex.hasVectorFor(record.id, await sha256Hex(text));
+  }
+
+  listEmbeddingMetadata(): ItemEmbeddingMetadata[] {
+    return this.storage.embeddingIndex.listMetadata();
+  }
+
+  // --- Search, view statistics, overview and storage usage (search/).
+
+  private get search(): ItemSearch {
+    this.itemSearch ??= new ItemSearch(this.database, (rows) => this.readItemRecordsFromRows(rows));
+    return this.itemSearch;
+  }
+
+  listMatchingItems(query: LibraryQuery, offset?: number, limit?: number): Promise<ItemPage> {
+    return this.search.listMatchingItems(query, offset, limit);
+  }
+
+  listMatchingItemIds(query: LibraryQuery): Promise<string[]> {
+    return this.search.listMatchingItemIds(query);
+  }
+
+  listMatchingItemsByIds(query: LibraryQuery, ids: readonly string[]): Promise<LibraryItem[]> {
+    return this.search.listMatchingItemsByIds(query, ids);
+  }
+
+  listWordMatchesNotFoundByMeaning(query: LibraryQuery, limit?: number): Promise<LibraryItem[]> {
+    return this.search.listWordMatchesNotFoundByMeaning(query, limit);
+  }
+
+  getOverview(): Promise<LibraryOverview> {
+    return getOverview(this.database);
+  }
+
+  getViewStats(place: LibraryPlace): Promise<ViewStats> {
+    return getViewStats(this.database, place);
+  }
+
+  getStorageUsage(): Promise<StorageUsage> {
+    return getStorageUsage(this.database);
+  }
+
+  // --- Inside the write queue.
+
+  // The stamp ends with "#" and this device's id, compared exactly (ids are case-sensitive and
+  // may hold "_", which LIKE would take as a wildcard).
+  private changedHere(): SQL {
+    const suffix = `#${this.storage.deviceId}`;
+    return sql`substr(${items.changedAt}, -length(${suffix})) = ${suffix}`;
+  }
+
+  private async listIds(condition: SQL | undefined): Promise<string[]> {
+    await this.database.waitForPendingWrites();
+    const rows = await this.queries.select({ id: items.id }).from(items).where(condition).orderBy(asc(items.createdAtMs));
+    return rows.map((row) => row.id);
+  }
+
+  private async readRecordsWhere(condition: SQL): Promise<LibraryItem[]> {
+    const rows = await this.queries.select().from(items).where(condition);
+    return this.readItemRecordsFromRows(rows);
+  }
+
+  private async readRecord(id: string): Promise<LibraryItem | null> {
+    const [record] = await this.readRecordsWhere(eq(items.id, id));
+    return record ?? null;
+  }
+
+  private validForStore(records: readonly object[]): ItemRecord[] {
+    const valid = validateItemRecords(records.map(storedRecordFields));
+    if (!valid) throw new Error(ITEMS_NOT_SAVED_ERROR);
+    return valid;
+  }
+
+  private async writeStoredRecords(valid: readonly ItemRecord[], preparing: boolean): Promise<StoredItemRecord[]> {
+    const stored = valid.map((record): StoredItemRecord => {
+      const title = record.content.kind === "note" ? noteTitle(record.content.note.text) : record.title;
+      const next: StoredItemRecord = { ...record, title, changedAt: newChangeStamp(this.storage.deviceId) };
+      if (preparing) next.preparing = true;
+      return next;
+    });
+    await this.writeItemRecords(stored);
+    return stored;
+  }
+
+  private async storeItemsWithFiles(list: readonly ItemWithFiles[]): Promise<void> {
+    const valid = this.validForStore(list.map((entry) => entry.item));
+    for (const [at, entry] of list.entries()) await this.writeFiles(valid[at], entry.files);
+    await this.writeStoredRecords(valid, false);
+  }
+
+  private async writeFiles(item: { id: string }, files: readonly ItemFile[]): Promise<void> {
+    for (const file of files) await this.storage.folder.writeItemFile(item, file.path, file.bytes);
+  }
+
+  private async deleteWithTombstones(ids: readonly string[]): Promise<number> {
+    const wanted = unique(ids);
+    if (wanted.length === 0) return 0;
+    const found = new Set(
+      (await this.queries.select({ id: items.id }).from(items).where(inArray(items.id, wanted))).map((row) => row.id),
+    );
+    const existing = wanted.filter((id) => found.has(id));
+    if (existing.length === 0) return 0;
+    const stamp = newChangeStamp(this.storage.deviceId);
+    const statements = await this.removeItemsFromLibrary(existing);
+    const tombstones = this.queries
+      .insert(deletions)
+      .values(existing.map((id) => ({ entity: "item", entityId: id, changedAt: stamp })))
+      .onConflictDoUpdate({ target: [deletions.entity, deletions.entityId], set: { changedAt: sql.raw(`excluded."changed_at"`) } });
+    await this.database.executeTransaction([...statements, toStatement(tombstones)]);
+    console.info("🗑️ Library items permanently deleted.", { count: existing.length });
+    return existing.length;
+  }
+
+  // The statements that bring the rows of these stored records in line with them.
+  private async rowStatements(records: readonly StoredItemRecord[]): Promise<SqlStatement[]> {
+    const q = this.queries;
+    const ids = unique(records.map((record) => record.id));
+    const statements: SqlStatement[] = records.map((record) =>
+      toStatement(q.insert(items).values(itemRowOf(record)).onConflictDoUpdate({ target: items.id, set: itemUpsertSet })),
+    );
+    statements.push(toStatement(q.delete(deletions).where(and(eq(deletions.entity, "item"), inArray(deletions.entityId, ids)))));
+
+    const keys = unique(records.flatMap((record) => record.tags.map(tagKey)).filter((key) => key !== ""));
+    const wantedCollections = unique(records.flatMap((record) => record.collectionIds));
+    const [knownTags, knownCollections, linkedTags] = await Promise.all([
+      keys.length === 0
+        ? Promise.resolve([])
+        : q.select({ id: tags.id, key: tags.normalizedName }).from(tags).where(inArray(tags.normalizedName, keys)),
+      wantedCollections.length === 0
+        ? Promise.resolve([])
+        : q.select({ id: collections.id }).from(collections).where(inArray(collections.id, wantedCollections)),
+      q.selectDistinct({ tagId: itemTags.tagId }).from(itemTags).where(inArray(itemTags.itemId, ids)),
+    ]);
+
+    statements.push(toStatement(q.delete(collectionItems).where(inArray(collectionItems.itemId, ids))));
+    statements.push(toStatement(q.delete(itemTags).where(inArray(itemTags.itemId, ids))));
+
+    const tagIdByKey = new Map(knownTags.map((row) => [row.key, row.id]));
+    const existingCollections = new Set(knownCollections.map((row) => row.id));
+    for (const record of records) {
+      for (const collectionId of record.collectionIds) {
+        if (!existingCollections.has(collectionId)) continue;
+        statements.push(toStatement(q.insert(collectionItems).values({ itemId: record.id, collectionId }).onConflictDoNothing()));
+      }
+      for (const tag of record.tags) {
+        const key = tagKey(tag);
+        if (key === "") continue;
+        let tagId = tagIdByKey.get(key);
+        if (tagId === undefined) {
+          tagId = shortId();
+          tagIdByKey.set(key, tagId);
+          statements.push(toStatement(q.insert(tags).values({ id: tagId, name: tagDisplayName(tag), normalizedName: key, changedAt: null })));
+        }
+        statements.push(toStatement(q.insert(itemTags).values({ itemId: record.id, tagId }).onConflictDoNothing()));
+      }
+    }
+    statements.push(...this.orphanTagCleanup(linkedTags.map((row) => row.tagId)));
+    return statements;
+  }
+}
+
+function groupBy<R>(rows: readonly R[], key: (row: R) => string, value: (row: R) => string): Map<string, string[]> {
+  const grouped = new Map<string, string[]>();
+  for (const row of rows) {
+    const list = grouped.get(key(row));
+    if (list) list.push(value(row));
+    else grouped.set(key(row), [value(row)]);
+  }
+  return grouped;
+}
