@@ -1,0 +1,145 @@
+// Word search over the library index: pages of matching items, their ids, the items of a meaning
+// search that lie in the query's place, and the word matches meaning search cannot reach.
+import { and, desc, inArray, isNull, sql, type SQL } from "drizzle-orm";
+import type { LibraryDatabase } from "../database/library-database";
+import { items } from "../database/schema";
+import type { ItemContent } from "../item-content";
+import type { ItemRow, LibraryItem } from "../item-rows";
+import type { ItemRecord } from "../item-record";
+import { matchesColourFilter, type ColourFilter } from "../../ui/appearance/colour-filters";
+import type { FilterPill } from "./filter-pills";
+import { PAGE_SIZE, type LibraryQuery } from "./library-query";
+import { isNotXBookmark, queryCondition } from "./query-conditions";
+
+export interface ItemPage {
+  items: LibraryItem[];
+  // Null on the last page.
+  nextOffset: number | null;
+}
+
+export type ReadItemRecords = (rows: readonly ItemRow[]) => Promise<LibraryItem[]>;
+
+type ColouredItem = Pick<ItemRecord, "content" | "appearance">;
+
+const listOrder = [desc(items.createdAtMs), desc(items.id)];
+
+function colourFilters(pills: readonly FilterPill[]): ColourFilter[] {
+  return pills.flatMap((pill) => (pill.narrowBy === "colour" ? [pill.colour] : []));
+}
+
+function passesColours(item: ColouredItem, filters: readonly ColourFilter[]): boolean {
+  return filters.length === 0 || filters.some((filter) => matchesColourFilter(item, filter));
+}
+
+function colouredRow(row: ItemRow): ColouredItem {
+  return { content: row.contentJson as ItemContent, appearance: row.appearanceJson as ItemRecord["appearance"] };
+}
+
+function inOrderOf<T extends { id: string }>(ids: readonly string[], entries: readonly T[]): T[] {
+  const byId = new Map(entries.map((entry) => [entry.id, entry]));
+  const ordered: T[] = [];
+  for (const id of new Set(ids)) {
+    const entry = byId.get(id);
+    if (entry) ordered.push(entry);
+  }
+  return ordered;
+}
+
+export class ItemSearch {
+  private readonly database: LibraryDatabase;
+  private readonly readRecords: ReadItemRecords;
+
+  constructor(database: LibraryDatabase, readRecords: ReadItemRecords) {
+    this.database = database;
+    this.readRecords = readRecords;
+  }
+
+  private get queries() {
+    return this.database.queries;
+  }
+
+  async listMatchingItems(query: LibraryQuery, offset = 0, limit = PAGE_SIZE): Promise<ItemPage> {
+    await this.database.waitForPendingWrites();
+    const condition = queryCondition(query);
+    const filters = colourFilters(query.pills);
+    if (filters.length === 0) {
+      const rows = await this.queries
+        .select()
+        .from(items)
+        .where(condition)
+        .orderBy(...listOrder)
+        .limit(limit + 1)
+        .offset(offset);
+      const page = rows.slice(0, limit);
+      return { items: await this.readRecords(page), nextOffset: rows.length > limit ? offset + limit : null };
+    }
+    // Colours are judged here: every matching row's colours first, then the page's full rows.
+    const matching = await this.colourMatchingIds(condition, filters);
+    const pageIds = matching.slice(offset, offset + limit);
+    const rows = pageIds.length === 0 ? [] : await this.queries.select().from(items).where(inArray(items.id, pageIds));
+    return {
+      items: await this.readRecords(inOrderOf(pageIds, rows)),
+      nextOffset: offset + limit < matching.length ? offset + limit : null,
+    };
+  }
+
+  async listMatchingItemIds(query: LibraryQuery): Promise<string[]> {
+    await this.database.waitForPendingWrites();
+    const condition = queryCondition(query);
+    const filters = colourFilters(query.pills);
+    if (filters.length > 0) return this.colourMatchingIds(condition, filters);
+    const rows = await this.queries
+      .select({ id: items.id })
+      .from(items)
+      .where(condition)
+      .orderBy(...listOrder);
+    return rows.map((row) => row.id);
+  }
+
+  // The given items that lie in the query's place and pass its pills, in the order of the ids.
+  async listMatchingItemsByIds(query: LibraryQuery, ids: readonly string[]): Promise<LibraryItem[]> {
+    if (ids.length === 0) return [];
+    await this.database.waitForPendingWrites();
+    const rows = await this.queries
+      .select()
+      .from(items)
+      .where(and(queryCondition(query, { words: false }), inArray(items.id, [...new Set(ids)])));
+    const filters = colourFilters(query.pills);
+    const passing = rows.filter((row) => passesColours(colouredRow(row), filters));
+    return this.readRecords(inOrderOf(ids, passing));
+  }
+
+  // Word matches without index text that are not X bookmarks: meaning search has no vector for them.
+  async listWordMatchesNotFoundByMeaning(query: LibraryQuery, limit = PAGE_SIZE): Promise<LibraryItem[]> {
+    await this.database.waitForPendingWrites();
+    const rows = await this.queries
+      .select()
+      .from(items)
+      .where(and(queryCondition(query), isNull(items.indexText), isNotXBookmark))
+      .orderBy(...listOrder)
+      .limit(limit);
+    const filters = colourFilters(query.pills);
+    return this.readRecords(rows.filter((row) => passesColours(colouredRow(row), filters)));
+  }
+
+  // Ids of the matching rows whose colours pass, in list order, read without the rows' content.
+  private async colourMatchingIds(condition: SQL, filters: readonly ColourFilter[]): Promise<string[]> {
+    const rows = await this.queries
+      .select({
+        id: items.id,
+        kind: items.kind,
+        palette: sql<string | null>`json_extract(${items.contentJson}, '$.note.palette')`,
+        dominantColor: sql<string | null>`json_extract(${items.appearanceJson}, '$.dominantColor')`,
+      })
+      .from(items)
+      .where(condition)
+      .orderBy(...listOrder);
+    return rows
+      .filter((row) => {
+        const content = (row.kind === "note" ? { kind: "note", note: { text: "", palette: row.palette ?? undefined } } : { kind: row.kind }) as ItemContent;
+        const appearance = { dominantColor: row.dominantColor ?? "" };
+        return passesColours({ content, appearance }, filters);
+      })
+      .map((row) => row.id);
+  }
+}
