@@ -513,8 +513,9 @@ export class ItemRepository {
     return existing.length;
   }
 
-  // The statements that bring the rows of these stored records in line with them.
-  private async rowStatements(records: readonly StoredItemRecord[]): Promise<SqlStatement[]> {
+  // The statements that bring the rows of these stored records in line with them (also used
+  // by the rebuild of the index from the folder, which writes no files).
+  async rowStatements(records: readonly StoredItemRecord[]): Promise<SqlStatement[]> {
     const q = this.queries;
     const ids = unique(records.map((record) => record.id));
     const statements: SqlStatement[] = records.map((record) =>
