@@ -1,0 +1,69 @@
+#include "config/app_config.h"
+
+#include "core/app_identity.h"
+
+namespace quarn::app_config {
+
+namespace {
+
+// The update signing key: a minisign public key file (comment line and key line) in Base64.
+constexpr const char* kUpdatePublicKey = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMEUwNkI0RjlCRDNGOTM2MwpSV1Jqa3orOStiUUdEdWRBNkcvM2FRMnRKdjNuU1JsSjc3ZWNkNWxnOGFNd0crUFNQZ3NPL2lrSAo=";
+
+Configuration build() {
+    Configuration c;
+    c.identity = {"Quarn", "1.0.8", kApplicationIdentifier, "quarn-desktop"};
+
+    c.main_window.label = "main";
+    c.main_window.page = "index.html";
+    c.main_window.title = "Quarn";
+    c.main_window.initial = {1500, 950};
+    c.main_window.minimum = {1300, 890};
+    c.main_window.maximum = {1500, 1100};
+
+    const std::string ipc_scheme = std::string(kIpcScheme) + ":";
+    const std::string asset_scheme = std::string(kAssetScheme) + ":";
+    const std::vector<std::string> pictures = {"'self'", asset_scheme, kAssetOrigin, "data:", "blob:", "https:"};
+    c.security.policy = {
+        {"base-uri", {"'self'"}},
+        {"default-src", {"'self'"}},
+        {"connect-src", {"'self'", ipc_scheme, kIpcOrigin, "data:", "blob:", asset_scheme, kAssetOrigin}},
+        {"font-src", {"'self'", "data:", "blob:"}},
+        {"frame-src", {kVideoEmbedOrigin}},
+        {"img-src", pictures},
+        {"media-src", pictures},
+        {"object-src", {"'none'"}},
+        {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
+        {"style-src", {"'self'", "'unsafe-inline'"}},
+        {"worker-src", {"'self'", "blob:"}},
+    };
+    c.security.asset_scope = {"$HOME/Quarn/**", "$DOCUMENT/Quarn/**"};
+
+    c.deep_link_schemes = {"quarn"};
+
+    c.updater.endpoints = {"https://updates.quarn.app/latest.json"};
+    c.updater.public_key = kUpdatePublicKey;
+    c.updater.require_signed_version = true;
+    c.updater.windows_install_mode = "passive";
+    return c;
+}
+
+}  // namespace
+
+const Configuration& configuration() {
+    static const Configuration value = build();
+    return value;
+}
+
+std::string content_security_policy(const std::vector<std::string>& script_hashes) {
+    std::string out;
+    for (const auto& [name, sources] : configuration().security.policy) {
+        if (!out.empty()) out += "; ";
+        out += name;
+        for (const auto& s : sources) out += " " + s;
+        if (name == "script-src")
+            for (const auto& h : script_hashes) out += " " + h;
+    }
+    return out;
+}
+
+}  // namespace quarn::app_config

@@ -1,0 +1,103 @@
+#pragma once
+// The window shell on GTK 3 + WebKitGTK 4.1: one shared web context with the app, IPC and
+// asset schemes, the windows by label, event delivery and the automation hook-up.
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "core/worker_pool.h"
+#include "shell/dispatcher.h"
+#include "shell/event_routes.h"
+#include "shell/shell_services.h"
+
+namespace quarn::shell {
+
+class GtkShell final : public ShellServices {
+public:
+    explicit GtkShell(bool automation);
+    ~GtkShell() override;
+
+    void set_dispatcher(dispatcher::Dispatcher* commands) { commands_ = commands; }
+    // Called when WebDriver asks for a view: gives the main window's view, made on request.
+    void on_automation_view(std::function<WebKitWebView*()> make) { automation_view_ = std::move(make); }
+    int exit_status() const { return exit_status_; }
+
+    // The main window from the built-in configuration, hidden until the setup hook is done.
+    Status create_main_window();
+
+    // ShellServices
+    Status create_window(const WindowSpec& spec) override;
+    bool has_window(const std::string& label) override;
+    std::vector<std::string> window_labels() override;
+    Result<WindowState> window_state(const std::string& label) override;
+    Status show_window(const std::string& label) override;
+    Status hide_window(const std::string& label) override;
+    Status close_window(const std::string& label) override;
+    Status unminimize_window(const std::string& label) override;
+    Status focus_window(const std::string& label) override;
+    Status set_window_size(const std::string& label, WindowSize size) override;
+    Status set_window_min_size(const std::string& label, std::optional<WindowSize> size) override;
+    Status set_window_max_size(const std::string& label, std::optional<WindowSize> size) override;
+    Status set_window_resizable(const std::string& label, bool resizable) override;
+    Status set_window_position(const std::string& label, int x, int y) override;
+    Status center_window(const std::string& label) override;
+    Status set_window_theme(const std::string& label, std::optional<std::string> theme) override;
+    Status start_dragging(const std::string& label) override;
+    void show_main_window() override;
+    void listen(const std::string& label, const std::string& event) override;
+    void unlisten(const std::string& label, const std::string& event) override;
+    void emit(const std::string& event, const nlohmann::json& payload) override;
+    void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
+    void run_on_main(std::function<void()> work) override;
+    void quit(int status) override;
+
+    struct Window {
+        std::string label;
+        GtkWindow* window = nullptr;
+        WebKitWebView* view = nullptr;
+        bool hide_on_close = false;
+        std::optional<WindowSize> min_size, max_size;
+    };
+
+    // Signal handlers (public for the C callbacks).
+    void serve_app(WebKitURISchemeRequest* request);
+    void serve_ipc(WebKitURISchemeRequest* request);
+    void serve_asset(WebKitURISchemeRequest* request);
+    void close_requested(const std::string& label);
+    void window_destroyed(const std::string& label);
+    void page_started(const std::string& label);
+    WebKitWebView* automation_view();
+    void automation_started(WebKitAutomationSession* session);
+
+private:
+    bool on_main() const { return std::this_thread::get_id() == main_thread_; }
+    Window* find(const std::string& label);
+    Result<Window*> window(const std::string& label);
+    WebKitWebView* make_view(const std::string& label);
+    void apply_geometry(Window& w);
+    void deliver(Window& w, const std::string& event, const nlohmann::json& payload);
+    void follow_desktop_theme();
+
+    WebKitWebContext* context_ = nullptr;
+    GSettings* interface_settings_ = nullptr;
+    bool desktop_prefers_dark_ = false;
+    std::optional<std::string> theme_override_;
+    bool automation_ = false;
+    bool automation_session_ = false;
+    std::function<WebKitWebView*()> automation_view_;
+    dispatcher::Dispatcher* commands_ = nullptr;
+    std::map<std::string, Window> windows_;
+    EventRoutes routes_;
+    std::string content_security_policy_;
+    std::unique_ptr<WorkerPool> page_loader_;
+    std::thread::id main_thread_;
+    int exit_status_ = 0;
+
+    friend void apply_desktop_theme(GtkShell* shell);
+};
+
+}  // namespace quarn::shell

@@ -1,0 +1,94 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "browser_bridge/native_messaging_registration.h"
+#include "config/app_config.h"
+
+namespace quarn::startup {
+
+const std::vector<std::string>& plugin_order() {
+    static const std::vector<std::string> order = {"single-instance", "opener",    "http",      "notification",
+                                                   "updater",         "process",   "deep-link", "floating-panels"};
+    return order;
+}
+
+Status run_setup(const std::vector<SetupStep>& steps) {
+    for (const auto& step : steps)
+        if (auto s = step.run(); !s) return s;
+    return {};
+}
+
+std::string setup_failure_message(const std::string& error) { return "Failed to setup app: " + error; }
+
+Launch read_launch(const std::vector<std::string>& args) {
+    Launch l;
+    for (const auto& a : args) {
+        if (a == "--automation") l.automation = true;
+        for (const auto& scheme : app_config::configuration().deep_link_schemes)
+            if (a.size() > scheme.size() && a.compare(0, scheme.size(), scheme) == 0 && a[scheme.size()] == ':')
+                l.deep_links.push_back(a);
+    }
+    return l;
+}
+
+std::optional<std::vector<std::string>> parse_deep_link_payload(std::string_view payload) {
+    try {
+        auto value = nlohmann::json::parse(payload);
+        if (!value.is_array()) return std::nullopt;
+        std::vector<std::string> urls;
+        for (const auto& v : value) {
+            if (!v.is_string()) return std::nullopt;
+            urls.push_back(v.get<std::string>());
+        }
+        return urls;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<SetupStep> setup_hook_steps(ShellServices& shell, std::function<void()> install_deep_link_listener) {
+    (void)shell;
+    return {
+        {"capture-hud", [] { return Status{}; }},     // capture_hud::create
+        {"quick-capture", [] { return Status{}; }},   // the quick-capture panel
+        {"voice-recorder", [] { return Status{}; }},  // the voice-recorder panel
+        {"timer-notch", [] { return Status{}; }},     // timer_notch::create
+        {"tray", [] { return Status{}; }},            // tray::create and the TrayMenu state
+        {"browser-manifests",
+         [] {
+             try {
+                 native_messaging_registration::write_browser_manifests_detached();
+             } catch (const std::system_error&) {
+                 std::fputs("failed to spawn thread\n", stderr);
+                 std::fflush(stderr);
+                 std::_Exit(101);
+             }
+             return Status{};
+         }},
+        {"deep-links",
+         [install = std::move(install_deep_link_listener)] {
+             install();
+             return Status{};
+         }},
+    };
+}
+
+void open_quarn_link(ShellServices& shell, const std::vector<std::string>&) { shell.show_main_window(); }
+
+void on_second_launch(ShellServices& shell, const std::vector<std::string>& args) {
+    auto launch = read_launch(args);
+    if (!launch.deep_links.empty()) {
+        // A link opened while the application runs arrives as a later launch.
+        auto urls = parse_deep_link_payload(nlohmann::json(launch.deep_links).dump());
+        if (urls) open_quarn_link(shell, *urls);
+        return;
+    }
+    shell.show_main_window();
+}
+
+}  // namespace quarn::startup
