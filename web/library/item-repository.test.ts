@@ -250,6 +250,21 @@ describe("saving, trashing, restoring and deleting", () => {
     expect(tombstones.map((row) => row.join(":")).sort()).toEqual([`item:${a.id}`, `item:${b.id}`].sort());
   });
 
+  test("writes with nothing to change send nothing: an unchanged status, no ids, no records", async () => {
+    const library = await openLibrary();
+    const a = note("Same");
+    await library.items.saveItems([a]);
+    const before = itemJson(a.id).changedAt;
+    library.driver.transactions.length = 0;
+    await library.items.setStatus([a.id], "active");
+    await library.items.changeItems([], (record) => record);
+    await library.items.saveItems([]);
+    await expect(library.items.permanentlyDeleteItems([])).resolves.toBe(0);
+    await expect(library.items.getItemsByIds([])).resolves.toEqual([]);
+    expect(library.driver.transactions).toEqual([]);
+    expect(itemJson(a.id).changedAt).toBe(before);
+  });
+
   test("emptying the trash deletes only trashed items", async () => {
     const library = await openLibrary();
     const kept = note("Kept");
