@@ -7,6 +7,8 @@
 #include "library/item_embedding_index.h"
 #include "library/library_index.h"
 #include "library/library_files.h"
+#include "services/network.h"
+#include "services/secrets.h"
 #include "shell/dispatcher.h"
 
 namespace quarn::dispatcher {
@@ -147,7 +149,9 @@ std::vector<Command> build_table() {
 
     // Tray, network, server path
     add("update_tray", Sync, {arg::string_or_null("title"), arg::string("syncLabel")});
-    add("has_internet_connection", AsyncNoPool, {});
+    add("has_internet_connection", AsyncNoPool, {}, [](const Invocation&) {
+        return Answer::of(network::has_internet_connection());
+    })->interrupted_answer = Answer::of(false);
     add("mcp_server_path", Sync, {}, mcp_server_path);
 
     // Settings window and panels
@@ -187,9 +191,17 @@ std::vector<Command> build_table() {
     add("draw_document_thumbnail", Async, {arg::string("path")});
 
     // Secrets
-    add("read_secret", Sync, {secret_name_arg()});
-    add("write_secret", Sync, {secret_name_arg(), arg::string("value")});
-    add("delete_secret", Sync, {secret_name_arg()});
+    add("read_secret", Sync, {secret_name_arg()}, [](const Invocation& inv) {
+        auto text = secrets::read_secret(*secrets::read_secret_name(inv.string("name")));
+        if (!text) return Answer::reject(text.error());
+        return Answer::of(*text ? json(**text) : json(nullptr));
+    });
+    add("write_secret", Sync, {secret_name_arg(), arg::string("value")}, [](const Invocation& inv) {
+        return answer(secrets::write_secret(*secrets::read_secret_name(inv.string("name")), inv.string("value")));
+    });
+    add("delete_secret", Sync, {secret_name_arg()}, [](const Invocation& inv) {
+        return answer(secrets::delete_secret(*secrets::read_secret_name(inv.string("name"))));
+    });
 
     // Sign-in loopback and iCloud Drive
     add("listen_for_oauth_redirect", Sync, {});

@@ -1,0 +1,25 @@
+# Secret store (Secret Service through libsecret) and the network probe (libcurl).
+if(NOT TARGET PkgConfig::LIBSECRET)
+  pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+endif()
+if(NOT TARGET PkgConfig::LIBCURL)
+  pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+endif()
+target_link_libraries(quarn_core PUBLIC PkgConfig::LIBSECRET PkgConfig::LIBCURL)
+
+# Secret store tests: their own executable, run inside a private D-Bus session with an
+# unlocked keyring (see native/tests/secrets/run-with-keyring.sh), plus one process per
+# case without any usable session bus.
+find_package(GTest REQUIRED)
+file(GLOB QUARN_SECRET_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/native/tests/secrets/*.cpp)
+add_executable(quarn_secret_tests ${QUARN_SECRET_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/native/tests/test_support.cpp)
+target_link_libraries(quarn_secret_tests PRIVATE quarn_core GTest::gtest GTest::gtest_main)
+add_test(NAME secret_store
+  COMMAND ${CMAKE_SOURCE_DIR}/native/tests/secrets/run-with-keyring.sh $<TARGET_FILE:quarn_secret_tests>
+          --gtest_filter=-SecretStoreWithoutService.*)
+foreach(case IN ITEMS NothingListensOnTheBus TheBusNeverAnswers)
+  add_test(NAME secret_store_without_service.${case}
+    COMMAND $<TARGET_FILE:quarn_secret_tests> --gtest_filter=SecretStoreWithoutService.${case})
+endforeach()
+set_tests_properties(secret_store secret_store_without_service.NothingListensOnTheBus
+  secret_store_without_service.TheBusNeverAnswers PROPERTIES TIMEOUT 120)
