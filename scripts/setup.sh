@@ -31,4 +31,10 @@ if ((${#missing[@]})); then
 fi
 
 # Web toolchain and the vector-index extension (shipped inside an npm package).
-(cd web && npm ci --no-audit --no-fund --loglevel=error)
+# Reinstalled only when the lock file changed since the last install.
+lock_hash=$(sha256sum web/package-lock.json | cut -d' ' -f1)
+stamp=web/node_modules/.quarn-lock-sha256
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_hash" ]; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$lock_hash" > "$stamp"
+fi
