@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { setAppearance, setThemes } from "./appearance-settings";
 import { applyAppearance, DARK_SCHEME_QUERY, startAppearanceSync, type AppearanceTarget } from "./apply-appearance";
-import { setNativeWindowThemeOperation } from "./native-window-theme";
+import { setNativeWindowThemeOperation, shellWindowThemeOperation } from "./native-window-theme";
 
 // The system's dark-mode query, switched by the test.
 class SystemScheme {
@@ -45,7 +45,7 @@ afterEach(() => {
   root().removeAttribute("data-theme");
   root().removeAttribute("data-palette");
   delete root().dataset.quarnShell;
-  setNativeWindowThemeOperation(null);
+  setNativeWindowThemeOperation(shellWindowThemeOperation);
 });
 
 describe("applyAppearance", () => {
