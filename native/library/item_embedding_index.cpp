@@ -37,8 +37,11 @@ const char* const kNearest =
     "SELECT item_id, 1.0 - distance AS confidence FROM item_embeddings WHERE vector MATCH ?1 AND k = ?2 AND model "
     "= ?3 ORDER BY distance";
 
-// The whole file is mapped: a nearest-neighbour query reads every vector chunk of the table.
-const char* const kMmapSize = "PRAGMA mmap_size = 2147418112";
+// A nearest-neighbour query reads every vector chunk, each a 2 MiB blob: 64 KiB pages
+// make it 32 overflow pages instead of 512 and cut the reads by as much. The page size
+// takes effect when the file is created. (A memory map is slower here: every call opens
+// a new connection and pays the page faults of mapping the whole file again.)
+const char* const kPageSize = "PRAGMA page_size = 65536";
 
 bool is_within(const fs::path& inner, const fs::path& outer) {
     auto i = inner.begin();
@@ -209,7 +212,7 @@ Result<sqlite::Connection> open_embedding_index() {
     sqlite::Connection db(raw);
     if (rc != SQLITE_OK) return error(raw ? format_database_error(raw) : format_database_error(sqlite3_errstr(rc)));
     if (sqlite3_busy_timeout(raw, kBusyTimeoutMs) != SQLITE_OK) return error(format_database_error(raw));
-    for (const char* pragma : {kMmapSize, "PRAGMA journal_mode = WAL"})
+    for (const char* pragma : {kPageSize, "PRAGMA journal_mode = WAL"})
         if (auto done = exec(raw, pragma); !done.ok()) return error(done.error());
     if (auto done = create_item_embedding_table(raw); !done.ok()) return error(done.error());
     if (auto done = migrate_legacy_embeddings(raw); !done.ok()) return error(done.error());

@@ -126,6 +126,14 @@ TEST_F(EmbeddingIndexTest, ANewLibraryAnswersNoRowsAfterCreatingTheTable) {
     expect_ok(call("initialize_item_embedding_index"));
     EXPECT_TRUE(fs::is_regular_file(database()));
     EXPECT_EQ(read_metadata(), json::array());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 65536);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 TEST_F(EmbeddingIndexTest, RemovingNothingTouchesNothing) {
