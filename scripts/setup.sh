@@ -17,7 +17,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libayatana-appindicator3-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
-  xvfb xauth openbox x11-utils imagemagick
+  xvfb xauth openbox x11-utils imagemagick xdotool wmctrl
   chromium
 )
 

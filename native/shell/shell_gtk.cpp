@@ -765,6 +765,7 @@ void GtkShell::serve_asset(WebKitURISchemeRequest* request) {
         Headers headers;
         headers.emplace("Access-Control-Allow-Origin", app_config::kAppOrigin);
         headers.emplace("Accept-Ranges", "bytes");
+        headers.emplace("Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length");
         std::string body;
         std::string type = plan.content_type;
         if (plan.status == 200 || plan.status == 206) {

@@ -1,0 +1,118 @@
+// Starts the real application under WebKitWebDriver with a temporary HOME and gives a
+// WebDriver session on its main window.
+import { type ChildProcess, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { Builder, type WebDriver } from "selenium-webdriver";
+
+export const repoRoot = resolve(import.meta.dirname, "../..");
+export const quarnExecutable = process.env.QUARN_EXECUTABLE ?? join(repoRoot, "build/quarn");
+
+export interface RunningApp {
+  driver: WebDriver;
+  home: string;
+  env: NodeJS.ProcessEnv;
+  stop(): Promise<void>;
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
+    try {
+      const answer = await fetch(`${url}/status`);
+      if (answer.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// `prepare` runs on the temporary HOME before the application starts.
+export async function startApp(prepare?: (home: string) => void): Promise<RunningApp> {
+  const home = mkdtempSync(join(tmpdir(), "quarn-e2e-"));
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    GDK_BACKEND: "x11",
+  };
+  prepare?.(home);
+  const port = await freePort();
+  const webDriver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env,
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await waitForDriver(url, webDriver);
+  const driver = await new Builder()
+    .usingServer(url)
+    .withCapabilities({
+      browserName: "quarn",
+      "webkitgtk:browserOptions": { binary: quarnExecutable, args: ["--automation"] },
+    })
+    .build();
+  return {
+    driver,
+    home,
+    env,
+    async stop() {
+      try {
+        await driver.quit();
+      } catch {
+        // the session may be gone already
+      }
+      webDriver.kill("SIGTERM");
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// Runs an async function in the page: the script's body gets `done(value)`.
+export async function inPage<T>(driver: WebDriver, body: string, ...args: unknown[]): Promise<T> {
+  const script = `const done = arguments[arguments.length - 1]; const args = Array.from(arguments).slice(0, -1);
+    (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));`;
+  return (await driver.executeAsyncScript(script, ...args)) as T;
+}
+
+export async function waitFor(check: () => Promise<boolean>, what: string, ms = 10000): Promise<void> {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`Timed out waiting for ${what}`);
+}
+
+// Launches the executable again with the same environment; gives its exit status.
+export async function launchAgain(app: RunningApp, args: string[] = []): Promise<number | null> {
+  return new Promise((done) => {
+    const child = spawn(quarnExecutable, args, { env: app.env, stdio: "ignore" });
+    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      done(code);
+    });
+  });
+}
