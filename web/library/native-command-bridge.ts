@@ -10,6 +10,7 @@ import type {
   StoredItemEmbedding,
 } from "./embeddings/embedding-index";
 import { isItemFilePath, itemFolderPath } from "./item-files";
+import { openLibraryService, type LibraryService } from "./library-service";
 import welcomePhotoUrl from "./welcome/welcome-photo.jpg";
 
 export type SecretName = "ai-key" | "google-drive";
@@ -137,7 +138,9 @@ let openedLibrary: Promise<unknown> | null = null;
 
 // Answers the page's one opened library; concurrent callers share one opening, and a failed
 // opening is forgotten so that the next call starts again.
-export function openDesktopLibrary<L>(open: LibraryOpener<L>): Promise<L> {
+export function openDesktopLibrary(): Promise<LibraryService>;
+export function openDesktopLibrary<L>(open: LibraryOpener<L>): Promise<L>;
+export function openDesktopLibrary<L>(open: LibraryOpener<L> = openLibraryService as unknown as LibraryOpener<L>): Promise<L> {
   try {
     requireDesktopShell();
   } catch (error) {

@@ -1,0 +1,206 @@
+// Opening the library: the index brought up to date, the device id, the embedding index, the
+// rebuild of an empty index from the folder (the record of truth), and the welcome items of a
+// library that is new in every sense.
+import { count, inArray } from "drizzle-orm";
+import { compareChangeStamps } from "./change-stamp";
+import { CollectionRepository } from "./collection-repository";
+import { LibraryDatabase } from "./database/library-database";
+import { collections, deletions, items } from "./database/schema";
+import type { LibraryDatabaseDriver, SqlStatement } from "./database/sql";
+import { EmbeddingIndex, type EmbeddingStorage } from "./embeddings/embedding-index";
+import { LibraryFolder, type FolderFileAccess, type StoredItemRecord } from "./folder-records";
+import { validateItemRecord } from "./item-record";
+import { ItemRepository, type LibraryStorage } from "./item-repository";
+import { storedRecordFields } from "./item-rows";
+import {
+  collectionEntryStatements,
+  isUsableCollectionEntry,
+  isUsableTagEntry,
+  tagEntryStatements,
+} from "./library-entries";
+import { ReminderRepository } from "./reminder-repository";
+import { TagRepository } from "./tag-repository";
+import { welcomeItems } from "./welcome-items";
+import { LibrarySync } from "../sync/library-sync";
+
+export interface LibraryService {
+  deviceId: string;
+  items: ItemRepository;
+  reminders: ReminderRepository;
+  collections: CollectionRepository;
+  tags: TagRepository;
+  sync: LibrarySync;
+  database: LibraryDatabase;
+  embeddingIndex: EmbeddingIndex;
+}
+
+export interface LibraryOpening {
+  database: LibraryDatabaseDriver;
+  embeddingStorage: EmbeddingStorage;
+  files: FolderFileAccess;
+  readWelcomePhoto?: () => Promise<Uint8Array>;
+}
+
+// Lies in .local from before a rebuild's first transaction until after its last, so that a
+// rebuild cut short is taken up again at the next opening.
+export const rebuildMarkerFile = ".local/rebuild-in-progress.json";
+
+export const rebuildSliceSize = 200;
+
+export async function openLibraryService(opening: LibraryOpening): Promise<LibraryService> {
+  const database = new LibraryDatabase(opening.database);
+  await initializeAlongsideOtherWindows(database);
+
+  const folder = new LibraryFolder(opening.files);
+  const deviceId = await folder.readDeviceId();
+
+  const embeddingIndex = new EmbeddingIndex(opening.embeddingStorage);
+  await embeddingIndex.initialize();
+
+  const storage: LibraryStorage = { database, folder, embeddingIndex, deviceId };
+
+  const indexWasEmpty = await isLibraryIndexEmpty(database);
+  const interrupted = !indexWasEmpty && (await opening.files.readText(rebuildMarkerFile)) !== null;
+  let brandNew = false;
+  if (indexWasEmpty || interrupted) {
+    if (interrupted) console.warn("⚠️ The last rebuild of the library index didn't finish; taking it up again.");
+    const found = await rebuildLibraryIndex(storage, { resuming: interrupted });
+    brandNew = indexWasEmpty && found === 0;
+  }
+
+  const itemRepository = new ItemRepository(storage);
+
+  if (brandNew && opening.readWelcomePhoto) {
+    try {
+      const photo = await opening.readWelcomePhoto();
+      await itemRepository.addWelcomeItems(welcomeItems(new Date(), photo));
+    } catch (error) {
+      console.error("❌ Welcome items couldn't be added.", error);
+    }
+  }
+
+  return {
+    deviceId,
+    items: itemRepository,
+    reminders: new ReminderRepository(storage, itemRepository),
+    collections: new CollectionRepository(storage, itemRepository),
+    tags: new TagRepository(storage, itemRepository),
+    sync: new LibrarySync(storage),
+    database,
+    embeddingIndex,
+  };
+}
+
+// Two windows opening a new index at the same moment both find it unmigrated; the one that
+// comes second fails on tables the first has just made, and finds them recorded when it looks
+// again.
+async function initializeAlongsideOtherWindows(database: LibraryDatabase): Promise<void> {
+  try {
+    await database.initialize();
+  } catch {
+    await database.initialize();
+  }
+}
+
+// True when the index holds no items, no deletions and no collections.
+export async function isLibraryIndexEmpty(database: LibraryDatabase): Promise<boolean> {
+  const counts = await Promise.all(
+    [items, deletions, collections].map((table) => database.queries.select({ n: count() }).from(table)),
+  );
+  return counts.every(([row]) => Number(row?.n ?? 0) === 0);
+}
+
+export interface RebuildOptions {
+  // The index already holds part of an earlier rebuild: rows at least as new as their record
+  // are left as they are.
+  resuming?: boolean;
+}
+
+// Fills the index from the folder without writing anything to it but the rebuild marker: the
+// collection and tag entries in one transaction, then the item records as stored, in slices.
+// Answers how many things the folder held (records read plus entries of both map files).
+export async function rebuildLibraryIndex(storage: LibraryStorage, options: RebuildOptions = {}): Promise<number> {
+  const { folder, database } = storage;
+  const [collectionMap, tagMap, records] = await Promise.all([folder.readCollections(), folder.readTags(), folder.readItemRecords()]);
+  const found = records.length + collectionMap.size + tagMap.size;
+
+  await folder.files.writeText(rebuildMarkerFile, JSON.stringify({ startedAt: new Date().toISOString() }));
+
+  const collectionEntries = usableEntries(collectionMap, isUsableCollectionEntry, "collections.json");
+  const tagEntries = usableEntries(tagMap, isUsableTagEntry, "tags.json");
+  await sendRetryingOnce(database, async () => [
+    ...collectionEntryStatements(storage, collectionEntries),
+    ...(await tagEntryStatements(storage, tagEntries)),
+  ]);
+
+  const repository = new ItemRepository(storage);
+  const storable = storableRecords(records);
+  for (let start = 0; start < storable.length; start += rebuildSliceSize) {
+    let slice = storable.slice(start, start + rebuildSliceSize);
+    if (options.resuming) slice = await notYetIndexed(storage, slice);
+    if (slice.length === 0) continue;
+    await sendRetryingOnce(database, () => repository.rowStatements(slice));
+  }
+
+  await folder.files.remove(rebuildMarkerFile);
+  console.info("🗂️ Library index rebuilt from the folder.", { found, items: storable.length });
+  return found;
+}
+
+function usableEntries<E>(map: ReadonlyMap<string, unknown>, usable: (entry: unknown) => entry is E, file: string): [string, E][] {
+  const kept: [string, E][] = [];
+  const skipped: string[] = [];
+  for (const [key, entry] of map) {
+    if (usable(entry)) kept.push([key, entry]);
+    else skipped.push(key);
+  }
+  if (skipped.length > 0) console.warn(`⚠️ Skipped entries of ${file} that can't be read.`, { keys: skipped });
+  return kept;
+}
+
+// The records that can be stored, as validation reads them, each with its own change stamp and
+// its preparing mark.
+function storableRecords(records: readonly StoredItemRecord[]): StoredItemRecord[] {
+  const kept: StoredItemRecord[] = [];
+  const skipped: string[] = [];
+  for (const record of records) {
+    const valid = validateItemRecord(storedRecordFields(record));
+    if (!valid) {
+      skipped.push(record.id);
+      continue;
+    }
+    const stored: StoredItemRecord = { ...valid, changedAt: record.changedAt };
+    if (record.preparing === true) stored.preparing = true;
+    kept.push(stored);
+  }
+  if (skipped.length > 0) console.warn("⚠️ Skipped item records that aren't valid.", { ids: skipped });
+  return kept;
+}
+
+// The records whose row is missing or older than the record.
+async function notYetIndexed(storage: LibraryStorage, records: StoredItemRecord[]): Promise<StoredItemRecord[]> {
+  const rows = await storage.database.queries
+    .select({ id: items.id, changedAt: items.changedAt })
+    .from(items)
+    .where(
+      inArray(
+        items.id,
+        records.map((record) => record.id),
+      ),
+    );
+  const indexed = new Map(rows.map((row) => [row.id, row.changedAt]));
+  return records.filter((record) => {
+    const stamp = indexed.get(record.id);
+    return stamp === undefined || compareChangeStamps(stamp, record.changedAt) < 0;
+  });
+}
+
+// Another window rebuilding the same index at the same moment can make a tag row between this
+// window's read and its write; built again from fresh reads, the transaction goes through.
+async function sendRetryingOnce(database: LibraryDatabase, build: () => Promise<SqlStatement[]>): Promise<void> {
+  try {
+    await database.executeTransaction(await build());
+  } catch {
+    await database.executeTransaction(await build());
+  }
+}
