@@ -167,6 +167,68 @@ private:
     GHashTable* attributes_ = nullptr;
 };
 
+// Item object paths, owned.
+struct Paths {
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    ~Paths() {
+        g_strfreev(unlocked);
+        g_strfreev(locked);
+    }
+};
+
+enum class Outcome { Done, Failed, NoAnswer };
+
+// The entry's items in every collection, found by service and account.
+Outcome find_items(Entry& entry, Paths& paths) {
+    GError* failure = nullptr;
+    gboolean found = FALSE;
+    bool answered = run_step(
+        entry.session(),
+        [&](Step* step) {
+            secret_service_search_for_dbus_paths(entry.service(), schema(), entry.attributes(),
+                                                 entry.session().cancellable(), Step::finished, step);
+        },
+        [&](GAsyncResult* result) {
+            found = secret_service_search_for_dbus_paths_finish(entry.service(), result, &paths.unlocked,
+                                                                &paths.locked, &failure);
+        });
+    if (!answered) return Outcome::NoAnswer;
+    if (!found || !paths.unlocked || !paths.locked) {
+        log_failure("finding a secret", failure);
+        g_clear_error(&failure);
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+// Asks the store to unlock the items, which may show its unlock prompt. Done only
+// when every one of them was unlocked; a dismissed prompt is a failure.
+Outcome unlock_items(Entry& entry, gchar** items) {
+    GError* failure = nullptr;
+    gchar** unlocked = nullptr;
+    bool answered = run_step(
+        entry.session(),
+        [&](Step* step) {
+            secret_service_unlock_dbus_paths(entry.service(), const_cast<const gchar**>(items),
+                                             entry.session().cancellable(), Step::finished, step);
+        },
+        [&](GAsyncResult* result) {
+            secret_service_unlock_dbus_paths_finish(entry.service(), result, &unlocked, &failure);
+        });
+    if (!answered) return Outcome::NoAnswer;
+    bool all = !failure && unlocked;
+    for (gchar** item = items; all && *item; ++item) all = g_strv_contains(unlocked, *item);
+    g_strfreev(unlocked);
+    if (!all) {
+        if (failure) log_failure("unlocking a secret", failure);
+        else std::fprintf(stderr, "secrets: the password store kept a secret locked\n");
+        g_clear_error(&failure);
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
 }  // namespace
 
 std::optional<SecretName> read_secret_name(std::string_view wire) {
@@ -182,22 +244,44 @@ Result<std::optional<std::string>> read_secret(SecretName name) {
     Entry entry(session, name);
     if (!entry.opened()) return error(kUnavailable);
 
+    Paths paths;
+    switch (find_items(entry, paths)) {
+    case Outcome::NoAnswer: return error(kUnavailable);
+    case Outcome::Failed: return error(kCouldNotRead);
+    case Outcome::Done: break;
+    }
+    gchar* path = nullptr;
+    if (paths.unlocked[0]) {
+        path = paths.unlocked[0];
+    } else if (paths.locked[0]) {
+        path = paths.locked[0];
+        gchar* one[] = {path, nullptr};
+        switch (unlock_items(entry, one)) {
+        case Outcome::NoAnswer: return error(kUnavailable);
+        case Outcome::Failed: return error(kCouldNotRead);
+        case Outcome::Done: break;
+        }
+    } else {
+        return std::optional<std::string>{};
+    }
+
     GError* failure = nullptr;
     SecretValue* value = nullptr;
     bool answered = run_step(
         session,
         [&](Step* step) {
-            secret_service_lookup(entry.service(), schema(), entry.attributes(), session.cancellable(), Step::finished,
-                                  step);
+            secret_service_get_secret_for_dbus_path(entry.service(), path, session.cancellable(), Step::finished,
+                                                    step);
         },
-        [&](GAsyncResult* result) { value = secret_service_lookup_finish(entry.service(), result, &failure); });
+        [&](GAsyncResult* result) {
+            value = secret_service_get_secret_for_dbus_path_finish(entry.service(), result, &failure);
+        });
     if (!answered) return error(kUnavailable);
-    if (failure) {
+    if (!value) {
         log_failure("reading a secret", failure);
-        g_error_free(failure);
+        g_clear_error(&failure);
         return error(kCouldNotRead);
     }
-    if (!value) return std::optional<std::string>{};
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     std::string text(bytes ? bytes : "", bytes ? length : 0);
@@ -240,19 +324,39 @@ Status delete_secret(SecretName name) {
     Entry entry(session, name);
     if (!entry.opened()) return error(kUnavailable);
 
-    GError* failure = nullptr;
-    bool answered = run_step(
-        session,
-        [&](Step* step) {
-            secret_service_clear(entry.service(), schema(), entry.attributes(), session.cancellable(), Step::finished,
-                                 step);
-        },
-        [&](GAsyncResult* result) { secret_service_clear_finish(entry.service(), result, &failure); });
-    if (!answered) return error(kUnavailable);
-    if (failure) {  // FALSE without an error: there was nothing to remove
-        log_failure("removing a secret", failure);
-        g_error_free(failure);
-        return error(kCouldNotRemove);
+    Paths paths;
+    switch (find_items(entry, paths)) {
+    case Outcome::NoAnswer: return error(kUnavailable);
+    case Outcome::Failed: return error(kCouldNotRemove);
+    case Outcome::Done: break;
+    }
+    // A locked item can't be removed: unlock every one first, or remove nothing.
+    if (paths.locked[0]) {
+        switch (unlock_items(entry, paths.locked)) {
+        case Outcome::NoAnswer: return error(kUnavailable);
+        case Outcome::Failed: return error(kCouldNotRemove);
+        case Outcome::Done: break;
+        }
+    }
+    for (gchar** list : {paths.unlocked, paths.locked}) {
+        for (gchar** path = list; *path; ++path) {
+            GError* failure = nullptr;
+            bool answered = run_step(
+                session,
+                [&](Step* step) {
+                    secret_service_delete_item_dbus_path(entry.service(), *path, session.cancellable(),
+                                                         Step::finished, step);
+                },
+                [&](GAsyncResult* result) {
+                    secret_service_delete_item_dbus_path_finish(entry.service(), result, &failure);
+                });
+            if (!answered) return error(kUnavailable);
+            if (failure) {
+                log_failure("removing a secret", failure);
+                g_error_free(failure);
+                return error(kCouldNotRemove);
+            }
+        }
     }
     return {};
 }

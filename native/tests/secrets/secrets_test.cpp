@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -216,4 +217,59 @@ TEST_F(SecretStoreWithoutService, TheBusNeverAnswers) {
     use_bus_at(socket_path);
     expect_every_command_unavailable(2);
     ::close(listener);
+}
+
+namespace {
+
+// The keyring's login collection locked again after a secret was saved: unlocking it
+// needs a prompt that nobody can answer here.
+struct SecretStoreLocked : SecretStore {
+    SecretService* service = nullptr;
+    void SetUp() override {
+        SecretStore::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(secrets::write_secret(SecretName::AiKey, "kept").ok());
+        GError* error = nullptr;
+        service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        ASSERT_NE(service, nullptr) << error->message;
+        const gchar* login[] = {"/org/freedesktop/secrets/collection/login", nullptr};
+        gchar** locked = nullptr;
+        ASSERT_EQ(secret_service_lock_dbus_paths_sync(service, login, nullptr, &locked, &error), 1);
+        g_strfreev(locked);
+    }
+    void TearDown() override {
+        if (service) g_object_unref(service);
+    }
+    // Item paths for the account: {unlocked, locked}.
+    std::pair<int, int> items_for(const char* account) {
+        GHashTable* attributes = secret_attributes_build(outside_schema(), "service", kApplicationIdentifier,
+                                                         "account", account, nullptr);
+        gchar** unlocked = nullptr;
+        gchar** locked = nullptr;
+        EXPECT_TRUE(secret_service_search_for_dbus_paths_sync(service, outside_schema(), attributes, nullptr,
+                                                              &unlocked, &locked, nullptr));
+        g_hash_table_unref(attributes);
+        std::pair<int, int> counts{unlocked ? g_strv_length(unlocked) : 0, locked ? g_strv_length(locked) : 0};
+        g_strfreev(unlocked);
+        g_strfreev(locked);
+        return counts;
+    }
+};
+
+}  // namespace
+
+TEST_F(SecretStoreLocked, AnEntryThatStaysLockedIsNeitherReadAsMissingNorRemoved) {
+    ASSERT_EQ(items_for("ai-key"), std::make_pair(0, 1));
+    auto read = secrets::read_secret(SecretName::AiKey);
+    ASSERT_FALSE(read.ok()) << (*read ? **read : "null");
+    EXPECT_EQ(read.error(), secrets::kCouldNotRead);
+
+    auto removed = secrets::delete_secret(SecretName::AiKey);
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(), secrets::kCouldNotRemove);
+
+    auto written = secrets::write_secret(SecretName::AiKey, "new");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), secrets::kCouldNotSave);
+    EXPECT_EQ(items_for("ai-key"), std::make_pair(0, 1));
 }
