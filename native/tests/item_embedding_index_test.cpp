@@ -306,10 +306,11 @@ TEST_F(EmbeddingIndexTest, FolderFailuresAnswerWithoutPrefix) {
 
 namespace {
 
-// A copy of the test host in a folder without vec0.so, served on 127.0.0.1.
+// A copy of the test host in a folder without vec0.so, served on 127.0.0.1. It inherits
+// this process's (temporary) HOME.
 class CopiedTestHost {
 public:
-    explicit CopiedTestHost(const fs::path& folder, const fs::path& home) {
+    explicit CopiedTestHost(const fs::path& folder) {
         fs::create_directories(folder);
         executable_ = folder / "quarn-test-host";
         fs::copy_file(fs::path(QUARN_BUILD_DIR) / "quarn-test-host", executable_, fs::copy_options::overwrite_existing);
@@ -321,7 +322,6 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            setenv("HOME", home.c_str(), 1);
             execl(executable_.c_str(), executable_.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -383,7 +383,7 @@ private:
 TEST(EmbeddingIndexWithoutSqliteVec, EmbeddingCommandsFailAndTheSqlBridgeKeepsWorking) {
     if (!fs::exists(fs::path(QUARN_BUILD_DIR) / "quarn-test-host")) GTEST_SKIP() << "quarn-test-host is not built";
     test::TempHome home;
-    CopiedTestHost host(home.path() / "bin", home.path());
+    CopiedTestHost host(home.path() / "bin");
     ASSERT_GT(host.port(), 0);
     const json vector = make_vector(1);
     const std::pair<const char*, json> commands[] = {
