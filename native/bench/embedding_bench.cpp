@@ -294,6 +294,8 @@ int main() {
                 brute, *std::min_element(brute_times.begin(), brute_times.end()),
                 *std::max_element(brute_times.begin(), brute_times.end()));
     std::printf("    ratio (1)/(2): %.2f  (goal: at most 3.00) -> %s\n", native / brute, native / brute <= 3.0 ? "met" : "MISSED");
+    std::printf("    ratio of the fastest runs: %.2f\n", *std::min_element(native_times.begin(), native_times.end()) /
+                                                          *std::min_element(brute_times.begin(), brute_times.end()));
     std::printf("    same item at the same rank in both answers: %zu of %zu\n\n", agreeing, compared);
 
     std::printf("(3b) upsert_item_embedding at 100,000 rows, median of 3: %.2f ms\n\n", time_upserts(d, corpus, 3));
