@@ -233,6 +233,16 @@ describe("a brand-new library", () => {
   });
 });
 
+test("the page's one library opens through the command bridge as a library service", async () => {
+  const { openDesktopLibrary } = await import("./native-command-bridge");
+  const library = await openDesktopLibrary();
+  expect(await openDesktopLibrary()).toBe(library);
+  expect(JSON.parse(fixture.readFile(".local/device.json")).id).toBe(library.deviceId);
+  expect(await library.collections.listCollections()).toEqual([]);
+  expect(library.sync).toBeDefined();
+  expect(console.info).toHaveBeenCalledWith("📚 Desktop library opened.");
+});
+
 describe("rebuilding an empty index from the folder", () => {
   test("450 records go in 1 + 3 transactions (200, 200, 50) with no welcome items and nothing written to the folder", async () => {
     writeRecords(450);
