@@ -106,6 +106,15 @@ describe("the main window", () => {
     expect(page.root).toBe("index"); // the page's script ran under the policy
   });
 
+  test("a screenshot of the main window is kept", async () => {
+    const png = await app.driver.takeScreenshot();
+    mkdirSync(artifacts, { recursive: true });
+    writeFileSync(join(artifacts, "main-window.png"), Buffer.from(png, "base64"));
+    expect(png.length).toBeGreaterThan(100);
+    // The whole screen, with the window's frame.
+    execFileSync("import", ["-window", "root", join(artifacts, "main-window-desktop.png")]);
+  });
+
   test("gets library_folder_path over IPC", async () => {
     const answer = await call("library_folder_path", {});
     expect(answer.status).toBe(200);
@@ -151,6 +160,16 @@ describe("the main window", () => {
     expect(refused.status).toBe(400);
   });
 
+  test("the window theme and the desktop's preference reach prefers-color-scheme", async () => {
+    const dark = async () => Boolean(await app.driver.executeScript(`return matchMedia("(prefers-color-scheme: dark)").matches`));
+    expect(await dark()).toBe(false);
+    expect((await call("shell:window.set_theme", { theme: "dark" })).status).toBe(200);
+    await waitFor(dark, "the dark scheme");
+    expect(JSON.parse((await call("shell:window.theme", {})).text)).toBe("dark");
+    expect((await call("shell:window.set_theme", { theme: null })).status).toBe(200);
+    await waitFor(async () => !(await dark()), "the desktop's light scheme");
+  });
+
   test("a page from a foreign origin cannot call", async () => {
     const driver = app.driver;
     await inPage(
@@ -179,6 +198,7 @@ describe("the main window", () => {
        return out;`,
     );
     await driver.switchTo().defaultContent();
+    await driver.executeScript(`document.getElementById("foreign").remove()`);
     expect(foreign.origin).toBe("null");
     expect(foreign.read).toBe("refused");
     await new Promise((r) => setTimeout(r, 500));
@@ -238,18 +258,12 @@ describe("the main window's lifetime", () => {
   const visibility = async () => String(await app.driver.executeScript("return document.visibilityState"));
   const visible = () => waitFor(async () => (await visibility()) === "visible", "the window to be visible");
   const hidden = () => waitFor(async () => (await visibility()) === "hidden", "the window to hide");
-  const mainWindowId = () => execFileSync("xdotool", ["search", "--name", "^Quarn$"], { encoding: "utf8" }).trim().split("\n")[0];
+  const mainWindowId = () => execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Quarn$"], { encoding: "utf8" }).trim().split("\n")[0];
   const pressKeys = (keys: string) => {
-    execFileSync("xdotool", ["windowactivate", "--sync", mainWindowId()]);
+    const id = mainWindowId();
+    execFileSync("xdotool", ["windowactivate", "--sync", id]);
     execFileSync("xdotool", ["key", "--clearmodifiers", keys]);
   };
-
-  test("a screenshot of the main window is kept", async () => {
-    const png = await app.driver.takeScreenshot();
-    mkdirSync(artifacts, { recursive: true });
-    writeFileSync(join(artifacts, "main-window.png"), Buffer.from(png, "base64"));
-    expect(png.length).toBeGreaterThan(100);
-  });
 
   test("the close button hides the window and keeps the process; a second launch shows it again", async () => {
     await visible();
