@@ -11,6 +11,7 @@ import {
   isTombstone,
   mergeMapEntries,
   type CollectionEntry,
+  type CollectionRecord,
   type CollectionsMap,
   type TagEntry,
   type Tombstone,
@@ -30,28 +31,29 @@ export function newTombstone(deviceId: string): Tombstone {
 
 const isText = (value: unknown): value is string => typeof value === "string";
 
-// Entries as the index can hold them: a tombstone with a text stamp, or a record whose fields
-// have the types of their columns. The map files are not validated when read, so the rebuild
-// leaves out what a hand-edited or damaged file holds beyond that.
-export function isUsableCollectionEntry(entry: unknown): entry is CollectionEntry {
-  if (typeof entry !== "object" || entry === null || Array.isArray(entry)) return false;
+// Entries as the index can hold them: a tombstone with a text stamp, or a record with a text
+// name and stamp and a readable creation time (a description or icon that isn't text reads as
+// none and "folder"). The map files are not validated when read, so the rebuild leaves out what
+// a hand-edited or damaged file holds beyond that.
+export function usableCollectionEntry(entry: unknown): CollectionEntry | undefined {
+  if (typeof entry !== "object" || entry === null || Array.isArray(entry)) return undefined;
   const fields = entry as Record<string, unknown>;
-  if (isTombstone(entry)) return isText(fields.changedAt);
-  return (
-    isText(fields.name) &&
-    isText(fields.description) &&
-    isText(fields.icon) &&
-    isText(fields.createdAt) &&
-    dayjs(fields.createdAt).isValid() &&
-    isText(fields.changedAt)
-  );
+  if (isTombstone(entry)) return isText(fields.changedAt) ? entry : undefined;
+  if (!isText(fields.name) || !isText(fields.changedAt) || !isText(fields.createdAt) || !dayjs(fields.createdAt).isValid()) {
+    return undefined;
+  }
+  return {
+    ...(entry as CollectionRecord),
+    description: isText(fields.description) ? fields.description : "",
+    icon: isText(fields.icon) ? fields.icon : "folder",
+  };
 }
 
-export function isUsableTagEntry(entry: unknown): entry is TagEntry {
-  if (typeof entry !== "object" || entry === null || Array.isArray(entry)) return false;
+export function usableTagEntry(entry: unknown): TagEntry | undefined {
+  if (typeof entry !== "object" || entry === null || Array.isArray(entry)) return undefined;
   const fields = entry as Record<string, unknown>;
-  if (isTombstone(entry)) return isText(fields.changedAt);
-  return isText(fields.name) && isText(fields.changedAt);
+  const usable = isTombstone(entry) ? isText(fields.changedAt) : isText(fields.name) && isText(fields.changedAt);
+  return usable ? (entry as TagEntry) : undefined;
 }
 
 // The statements that bring the index in line with these collection entries, in order.

@@ -302,12 +302,20 @@ describe("rebuilding an empty index from the folder", () => {
     for (const [path, text] of Object.entries(bad)) fixture.writeFile(path, text);
     fixture.writeFile(
       "collections.json",
-      fileText({ broken: { id: "broken", name: 7 }, "c-reading": readingCollection }),
+      fileText({
+        broken: { id: "broken", name: 7 },
+        undated: { ...readingCollection, id: "undated", createdAt: "someday" },
+        bare: { id: "bare", name: "Bare", createdAt: "2026-01-01T00:00:00.000Z", changedAt: "2026-01-01T00:00:00.000Z#dev_x" },
+        "c-reading": readingCollection,
+      }),
     );
 
     await openLibraryService(fixture.opening());
     expect(await fixture.rows("SELECT id FROM items")).toEqual([[good.id]]);
-    expect(await fixture.rows("SELECT id FROM collections")).toEqual([["c-reading"]]);
+    expect(await fixture.rows("SELECT id, description, icon FROM collections ORDER BY id")).toEqual([
+      ["bare", "", "folder"],
+      ["c-reading", "", "folder"],
+    ]);
     for (const [path, text] of Object.entries(bad)) expect(fixture.readFile(path)).toBe(text);
     expect(existsSync(join(fixture.folder, "items/welcome-note"))).toBe(false);
   });

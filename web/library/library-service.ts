@@ -14,8 +14,8 @@ import { ItemRepository, type LibraryStorage } from "./item-repository";
 import { storedRecordFields } from "./item-rows";
 import {
   collectionEntryStatements,
-  isUsableCollectionEntry,
-  isUsableTagEntry,
+  usableCollectionEntry,
+  usableTagEntry,
   tagEntryStatements,
 } from "./library-entries";
 import { ReminderRepository } from "./reminder-repository";
@@ -126,8 +126,8 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
 
   await folder.files.writeText(rebuildMarkerFile, JSON.stringify({ startedAt: new Date().toISOString() }));
 
-  const collectionEntries = usableEntries(collectionMap, isUsableCollectionEntry, "collections.json");
-  const tagEntries = usableEntries(tagMap, isUsableTagEntry, "tags.json");
+  const collectionEntries = usableEntries(collectionMap, usableCollectionEntry, "collections.json");
+  const tagEntries = usableEntries(tagMap, usableTagEntry, "tags.json");
   await sendRetryingOnce(database, async () => [
     ...collectionEntryStatements(storage, collectionEntries),
     ...(await tagEntryStatements(storage, tagEntries)),
@@ -147,12 +147,13 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
   return found;
 }
 
-function usableEntries<E>(map: ReadonlyMap<string, unknown>, usable: (entry: unknown) => entry is E, file: string): [string, E][] {
+function usableEntries<E>(map: ReadonlyMap<string, unknown>, usable: (entry: unknown) => E | undefined, file: string): [string, E][] {
   const kept: [string, E][] = [];
   const skipped: string[] = [];
   for (const [key, entry] of map) {
-    if (usable(entry)) kept.push([key, entry]);
-    else skipped.push(key);
+    const read = usable(entry);
+    if (read === undefined) skipped.push(key);
+    else kept.push([key, read]);
   }
   if (skipped.length > 0) console.warn(`⚠️ Skipped entries of ${file} that can't be read.`, { keys: skipped });
   return kept;
