@@ -265,10 +265,29 @@ describe("the main window's lifetime", () => {
     execFileSync("xdotool", ["key", "--clearmodifiers", keys]);
   };
 
+  test("the window's size stays within its limits", async () => {
+    const size = async () => JSON.parse((await call("shell:window.inner_size", {})).text) as { width: number; height: number };
+    expect((await call("shell:window.set_size", { width: 1500, height: 950 })).status).toBe(200);
+    await waitFor(async () => (await size()).width === 1500, "the configured size");
+    expect(await size()).toEqual({ width: 1500, height: 950 });
+    execFileSync("xdotool", ["windowsize", "--sync", mainWindowId(), "1800", "1050"]);
+    await new Promise((r) => setTimeout(r, 300));
+    expect((await size()).width).toBeLessThanOrEqual(1500);
+    execFileSync("xdotool", ["windowsize", mainWindowId(), "900", "500"]);
+    await new Promise((r) => setTimeout(r, 300));
+    const small = await size();
+    expect(small.width).toBeGreaterThanOrEqual(1300);
+    expect(small.height).toBeGreaterThanOrEqual(890);
+  });
+
   test("the close button hides the window and keeps the process; a second launch shows it again", async () => {
     await visible();
+    await app.driver.executeScript(`window.__ticks = 0; setInterval(() => window.__ticks++, 50);`);
     execFileSync("wmctrl", ["-F", "-c", "Quarn"]);
     await hidden();
+    // The hidden page's timers keep their pace.
+    await new Promise((r) => setTimeout(r, 2000));
+    expect(Number(await app.driver.executeScript("return window.__ticks"))).toBeGreaterThan(25);
     // The page keeps running while hidden.
     const answer = await call("library_folder_path", {});
     expect(JSON.parse(answer.text)).toBe(library);
