@@ -53,6 +53,8 @@ beforeAll(async () => {
     for (let i = 0; i < sound.length; i++) sound[i] = i % 251;
     writeFileSync(join(real, "items/a/files/original.wav"), sound);
     writeFileSync(join(home, "secret.txt"), "outside the library");
+    const pixel = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+    writeFileSync(join(real, "items/a/files/thumbnail.png"), Buffer.from(pixel, "base64"));
     symlinkSync(join(home, "secret.txt"), join(real, "items/a/files/escape.txt"));
   });
   library = join(app.home, "Quarn");
@@ -238,6 +240,18 @@ describe("the asset protocol", () => {
     );
     expect(answer.status).toBe(status);
     if (status !== 200) expect(answer.body).not.toContain("outside the library");
+  });
+
+  test("a picture element loads an item file under the policy", async () => {
+    const url = `asset://localhost/${encodeURIComponent(`${library}/items/a/files/thumbnail.png`)}`;
+    const width = await inPage<number>(
+      app.driver,
+      `const img = new Image();
+       await new Promise((ok, fail) => { img.onload = ok; img.onerror = () => fail("not loaded"); img.src = args[0]; });
+       return img.naturalWidth;`,
+      url,
+    );
+    expect(width).toBe(1);
   });
 
   test("a range request is answered with 206 and the asked bytes", async () => {
