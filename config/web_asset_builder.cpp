@@ -1,12 +1,14 @@
 #include "config/web_asset_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <brotli/encode.h>
 #include <openssl/evp.h>
@@ -73,8 +75,13 @@ std::string c_string(std::string_view s) {
     return out + "\"";
 }
 
+// An unchanged file keeps its content but is marked new, so the build sees it as made.
 Status write_if_changed(const fs::path& p, const std::string& content) {
-    if (auto old = read_file(p); old && *old == content) return {};
+    if (auto old = read_file(p); old && *old == content) {
+        std::error_code ec;
+        fs::last_write_time(p, fs::file_time_type::clock::now(), ec);
+        return {};
+    }
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) return error("Couldn't write " + p.string());
@@ -102,27 +109,50 @@ Result<BuiltTable> build(const fs::path& folder, int quality) {
     if (ec) return error("Couldn't walk " + folder.string());
     std::sort(files.begin(), files.end());
 
-    BuiltTable table;
-    std::map<std::string, BuiltEntry> by_content;  // file bytes' digest -> stored stream
+    // Read and hash every file, then compress each distinct content once, in parallel.
+    struct File {
+        std::string key, bytes, digest;
+        std::size_t stream = 0;  // index into `streams`
+    };
+    std::vector<File> all;
+    std::map<std::string, std::size_t> by_content;  // digest -> stream index
+    std::vector<const File*> streams;
     for (const auto& [key, path] : files) {
         auto bytes = read_file(path);
         if (!bytes) return Error{bytes.error()};
-        std::string digest = script_hash(*bytes);
-        BuiltEntry entry;
-        if (auto it = by_content.find(digest); it != by_content.end()) {
-            entry = it->second;
-        } else {
-            auto packed = compress(*bytes, quality, is_text(key));
-            if (!packed) return Error{packed.error()};
-            entry.offset = table.blob.size();
-            entry.size = packed->size();
-            entry.original_size = bytes->size();
-            table.blob += *packed;
-            by_content.emplace(digest, entry);
+        all.push_back({key, std::move(*bytes), "", 0});
+        all.back().digest = script_hash(all.back().bytes);
+    }
+    for (auto& f : all) {
+        auto [it, fresh] = by_content.emplace(f.digest, streams.size());
+        if (fresh) streams.push_back(&f);
+        f.stream = it->second;
+    }
+    std::vector<std::string> packed(streams.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < streams.size();) {
+            auto p = compress(streams[i]->bytes, quality, is_text(streams[i]->key));
+            if (!p) failed = true;
+            else packed[i] = std::move(*p);
         }
-        entry.key = key;
-        table.entries.push_back(entry);
-        if (is_script(key)) table.script_hashes.push_back(digest);
+    };
+    std::vector<std::thread> workers;
+    const unsigned n = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < n; ++t) workers.emplace_back(work);
+    for (auto& w : workers) w.join();
+    if (failed) return error("Brotli couldn't compress a web asset.");
+
+    BuiltTable table;
+    std::vector<std::uint64_t> offsets(streams.size());
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        offsets[i] = table.blob.size();
+        table.blob += packed[i];
+    }
+    for (const auto& f : all) {
+        table.entries.push_back({f.key, offsets[f.stream], packed[f.stream].size(), f.bytes.size()});
+        if (is_script(f.key)) table.script_hashes.push_back(f.digest);
     }
     return table;
 }

@@ -7,7 +7,7 @@ enable_language(ASM)
 add_executable(quarn-web-assets ${CMAKE_SOURCE_DIR}/config/web_asset_tool.cpp
                                 ${CMAKE_SOURCE_DIR}/config/web_asset_builder.cpp)
 target_include_directories(quarn-web-assets PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/native)
-target_link_libraries(quarn-web-assets PRIVATE PkgConfig::BROTLI OpenSSL::Crypto)
+target_link_libraries(quarn-web-assets PRIVATE PkgConfig::BROTLI OpenSSL::Crypto Threads::Threads)
 set_target_properties(quarn-web-assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(QUARN_WEB_DIST ${CMAKE_SOURCE_DIR}/web/dist)
