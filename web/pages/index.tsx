@@ -1,8 +1,10 @@
-// Entry of the "index" page.
+// Entry of the "index" page: the main window.
 import "../ui/appearance/page-style";
+import "./page-frames.css";
 import { startAppearanceSync } from "../ui/appearance/apply-appearance";
+import { bootMainWindow } from "./main-window/boot";
+import { startConnectivityWatcher } from "./services/connectivity-watcher";
 
 startAppearanceSync();
-export {};
-const root = document.getElementById("root");
-if (root) root.dataset.page = "index";
+startConnectivityWatcher();
+bootMainWindow().catch((error: unknown) => console.error("❌ The main window couldn't start.", error));

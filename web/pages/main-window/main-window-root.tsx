@@ -1,0 +1,61 @@
+// The main window's root component: the fallback page outside the desktop shell, else the
+// providers around the application, outermost first.
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { HashRouter } from "react-router";
+import { LibraryProvider } from "../../library/library-context";
+import type { LibraryService } from "../../library/library-service";
+import { RecipeCookingProvider } from "../../recipes/recipe-cooking-provider";
+import { MotionSettings } from "../../ui/kit/motion-settings";
+import { TOOLTIP_DELAY_MS, TooltipProvider } from "../../ui/kit/tooltip-provider";
+import { AppRoutes } from "../../ui/layout/app-routes";
+import { MAIN_WINDOW_NOTICE_AREA, NoticeArea } from "../../ui/notices/notice-area";
+import { OnboardingGate } from "../../ui/onboarding/onboarding-gate";
+import { SoundSettingsProvider } from "../../ui/sounds/sound-settings-provider";
+import { isMacPlatform } from "../services/desktop-wording";
+import { isDesktopShell } from "../shell";
+import { FallbackPage } from "./fallback-page";
+import { prepareForTimerStart } from "./timer-start";
+
+export interface MainWindowRootProps {
+  queryClient: QueryClient;
+  // How the library context opens the library; the page's desktop library unless a test gives another.
+  openLibrary?: () => Promise<LibraryService>;
+}
+
+function onTimerStart(): void {
+  void prepareForTimerStart();
+}
+
+export function MainApplication({ openLibrary }: Pick<MainWindowRootProps, "openLibrary">) {
+  return (
+    <LibraryProvider open={openLibrary}>
+      <RecipeCookingProvider onTimerStart={onTimerStart}>
+        <AppRoutes />
+      </RecipeCookingProvider>
+    </LibraryProvider>
+  );
+}
+
+export function MainWindowRoot({ queryClient, openLibrary }: MainWindowRootProps) {
+  if (!isDesktopShell()) return <FallbackPage />;
+  return (
+    <QueryClientProvider client={queryClient}>
+      <SoundSettingsProvider>
+        <MotionSettings>
+          <TooltipProvider delayDuration={TOOLTIP_DELAY_MS}>
+            <NoticeArea {...MAIN_WINDOW_NOTICE_AREA} />
+            <div className="h-full overflow-hidden font-desktop">
+              <div className="h-full" data-native-macos={String(isMacPlatform())}>
+                <HashRouter>
+                  <OnboardingGate>
+                    <MainApplication openLibrary={openLibrary} />
+                  </OnboardingGate>
+                </HashRouter>
+              </div>
+            </div>
+          </TooltipProvider>
+        </MotionSettings>
+      </SoundSettingsProvider>
+    </QueryClientProvider>
+  );
+}
