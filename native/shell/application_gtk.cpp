@@ -138,6 +138,7 @@ int run_application(int argc, char** argv) {
         std::cerr << "failed to build Quarn: no X11 display to open the window on.\n";
         return 1;
     }
+    set_default_window_icon();
 
     static GtkShell shell(launch.automation);
     static dispatcher::Dispatcher commands(&shell, &state);

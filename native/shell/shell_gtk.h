@@ -16,6 +16,9 @@
 
 namespace quarn::shell {
 
+// Sets the built-in icon as every window's default (window_icon_gtk.cpp).
+void set_default_window_icon();
+
 class GtkShell final : public ShellServices {
 public:
     explicit GtkShell(bool automation);

@@ -48,3 +48,12 @@ TEST(AppConfig, IdentityMainWindowAndPlugIns) {
     EXPECT_EQ(c.updater.public_key.size(), 152u);
     EXPECT_TRUE(c.updater.require_signed_version);
 }
+
+#include "config/window_icon.h"
+
+TEST(AppConfig, TheDefaultWindowIconIs32By32Rgba) {
+    const auto& px = window_icon::pixels();
+    EXPECT_EQ(px.size(), 4096u);
+    EXPECT_EQ(px[3], 0);                               // a transparent corner
+    EXPECT_EQ(px[(16 * 32 + 3) * 4 + 3], 255);          // an opaque tile
+}
