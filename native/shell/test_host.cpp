@@ -71,6 +71,9 @@ int main() {
     httplib::Server server;
     server.set_payload_max_length(1ull << 31);
     server.set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ACK
+    // Each kept-alive connection holds a pool thread while idle: more threads than a caller's
+    // parallel calls, or the calls beyond the pool wait for an idle connection to time out.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
 
     server.Post(R"(/([^/]*))", [&](const httplib::Request& req, httplib::Response& res) {
         dispatcher::Call call;
