@@ -62,9 +62,23 @@ export function connectivityWatcher(options: ConnectivityWatcherOptions = {}) {
   };
 }
 
+// The page's root element carries the online state as data-quarn-online, for styles and
+// for tests that drive the page from outside.
+function mirrorOnRoot(online: boolean): void {
+  const root = typeof document === "undefined" ? undefined : document.documentElement;
+  if (root?.dataset) root.dataset.quarnOnline = String(online);
+}
+
+let mirroring = false;
+
 // Once per page, while its main module loads.
 export function startConnectivityWatcher(options: ConnectivityWatcherOptions = {}): void {
   onlineManager.setOnline(false);
+  mirrorOnRoot(false);
+  if (!mirroring) {
+    mirroring = true;
+    onlineManager.subscribe(mirrorOnRoot);
+  }
   onlineManager.setEventListener(connectivityWatcher(options));
 }
 
