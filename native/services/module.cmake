@@ -29,3 +29,9 @@ foreach(case IN ITEMS NothingListensOnTheBus TheBusNeverAnswers)
   list(APPEND QUARN_SECRET_TESTS secret_store_without_service.${case})
 endforeach()
 set_tests_properties(${QUARN_SECRET_TESTS} PROPERTIES TIMEOUT 120)
+
+# Desktop opener and notifications (GIO, D-Bus) and the HTTP plug-in's client (libcurl).
+if(NOT TARGET PkgConfig::GIO)
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+endif()
+target_link_libraries(quarn_core PUBLIC PkgConfig::GIO)

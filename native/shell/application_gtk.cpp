@@ -16,6 +16,7 @@
 #include "shell/application.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "shell/process_restart.h"
 #include "shell/shell_gtk.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
@@ -112,6 +113,7 @@ gboolean on_ready(gpointer data) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+    process_restart::remember(argc, argv);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     startup::Launch launch = startup::read_launch(args);
 
@@ -148,6 +150,7 @@ int run_application(int argc, char** argv) {
     g_idle_add_full(G_PRIORITY_HIGH, on_ready, &app, nullptr);
     gtk_main();
 
+    process_restart::exec_if_requested();
     std::fflush(stdout);
     std::fflush(stderr);
     // No exit step of the application's own: running work is abandoned.

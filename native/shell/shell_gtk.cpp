@@ -10,6 +10,7 @@
 #include "core/app_identity.h"
 #include "shell/asset_protocol.h"
 #include "shell/ipc_protocol.h"
+#include "shell/plugin_operations.h"
 #include "shell/shell_operations.h"
 
 namespace quarn::shell {
@@ -650,7 +651,10 @@ void GtkShell::window_destroyed(const std::string& label) {
     windows_.erase(label);
 }
 
-void GtkShell::page_started(const std::string& label) { routes_.forget(label); }
+void GtkShell::page_started(const std::string& label) {
+    routes_.forget(label);
+    plugin_operations::page_started(label);
+}
 
 void GtkShell::automation_started(WebKitAutomationSession* session) {
     automation_session_ = true;
@@ -727,6 +731,15 @@ void GtkShell::serve_ipc(WebKitURISchemeRequest* request) {
         return;
     }
     auto call = std::get<dispatcher::Call>(std::move(read));
+    if (plugin_operations::is_plugin_operation(call.name)) {
+        auto* held = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+        plugin_operations::call(this, call, [held](dispatcher::Answer answer) {
+            auto response = std::make_shared<ipc_protocol::Response>(ipc_protocol::write(answer));
+            on_main_loop(held, [response](WebKitURISchemeRequest* r) { finish(r, *response); });
+            g_object_unref(held);
+        });
+        return;
+    }
     if (shell_operations::is_shell_operation(call.name)) {
         finish(request, ipc_protocol::write(shell_operations::call(*this, call)));
         return;

@@ -5,6 +5,7 @@
 // Prints "http://127.0.0.1:<port>" as its first line, then answers POST /<command>.
 // Exits on SIGTERM or SIGINT, or when standard input closes.
 #include <csignal>
+#include <future>
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
@@ -15,6 +16,7 @@
 
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "shell/plugin_operations.h"
 
 using namespace quarn;
 
@@ -93,6 +95,14 @@ int main() {
                 answer_http(dispatcher::Answer::reject("The request body isn't valid JSON."), res);
                 return;
             }
+        }
+        // The HTTP plug-in's operations, so that the pages' fetch reaches the real client.
+        if (call.name.rfind("shell:http.", 0) == 0) {
+            auto answered = std::make_shared<std::promise<dispatcher::Answer>>();
+            auto future = answered->get_future();
+            plugin_operations::call(nullptr, call, [answered](dispatcher::Answer a) { answered->set_value(std::move(a)); });
+            answer_http(future.get(), res);
+            return;
         }
         answer_http(commands.call(std::move(call)), res);
     });
