@@ -7,4 +7,7 @@ import { startConnectivityWatcher } from "./services/connectivity-watcher";
 
 startAppearanceSync();
 startConnectivityWatcher();
+// Every entry page names itself on its root element.
+const root = document.getElementById("root");
+if (root) root.dataset.page = "index";
 bootMainWindow().catch((error: unknown) => console.error("❌ The main window couldn't start.", error));
