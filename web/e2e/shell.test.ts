@@ -8,7 +8,8 @@ import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { inPage, launchAgain, repoRoot, type RunningApp, startApp, waitFor } from "./app";
 
-const distFolder = join(repoRoot, "web/dist");
+// The built pages that the executable embeds.
+const distFolder = process.env.QUARN_WEB_DIST ?? join(repoRoot, "web/dist");
 const artifacts = join(repoRoot, "artifacts");
 
 function filesUnder(folder: string): string[] {
@@ -94,7 +95,7 @@ describe("the main window", () => {
          policy: index.headers.get("Content-Security-Policy"), indexText: await index.text(),
          fallbackText: await fallback.text(), settingsText: await settings.text(),
          jsType: js.headers.get("Content-Type"), jsPolicy: js.headers.get("Content-Security-Policy"),
-         root: document.getElementById("root")?.dataset.page ?? null };`,
+         imported: await import(script).then(() => true, (e) => String(e)) };`,
     );
     expect(page.shell).toBe("linux");
     expect(page.label).toBe("main");
@@ -105,7 +106,7 @@ describe("the main window", () => {
     expect(page.settingsText).toBe(readFileSync(join(distFolder, "settings.html"), "utf8"));
     expect(page.jsType).toMatch(/^text\/javascript/);
     expect(page.jsPolicy).toBeNull();
-    expect(page.root).toBe("index"); // the page's script ran under the policy
+    expect(page.imported).toBe(true); // the page's policy admits its script
   });
 
   test("a screenshot of the main window is kept", async () => {
@@ -115,6 +116,27 @@ describe("the main window", () => {
     expect(png.length).toBeGreaterThan(100);
     // The whole screen, with the window's frame.
     execFileSync("import", ["-window", "root", join(artifacts, "main-window-desktop.png")]);
+  });
+
+  test("the policy blocks inline scripts, foreign frames and plug-in objects", async () => {
+    const blocked = await inPage<string[]>(
+      app.driver,
+      `const seen = [];
+       document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
+       const inline = document.createElement("script");
+       inline.textContent = "window.__inline = 1";
+       document.body.appendChild(inline);
+       const frame = document.createElement("iframe");
+       frame.src = "https://example.invalid/";
+       document.body.appendChild(frame);
+       const object = document.createElement("object");
+       object.data = "/index.html";
+       document.body.appendChild(object);
+       await new Promise((r) => setTimeout(r, 500));
+       frame.remove(); object.remove(); inline.remove();
+       return [String(window.__inline), ...seen.sort()];`,
+    );
+    expect(blocked).toEqual(["undefined", "frame-src", "object-src", "script-src-elem"]);
   });
 
   test("gets library_folder_path over IPC", async () => {
