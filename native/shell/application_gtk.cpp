@@ -80,6 +80,7 @@ bool materialise_context() {
 
 struct App {
     GtkShell* shell;
+    ManagedState* state;
     startup::Launch launch;
 };
 
@@ -94,7 +95,7 @@ gboolean on_ready(gpointer data) {
             std::_Exit(101);
         }
     }
-    auto steps = startup::setup_hook_steps(shell, [] { g_deep_links_installed = true; });
+    auto steps = startup::setup_hook_steps(shell, *app->state, [] { g_deep_links_installed = true; });
     if (auto s = startup::run_setup(steps); !s) {
         std::cerr << startup::setup_failure_message(s.error()) << "\n";
         std::cerr.flush();
@@ -146,7 +147,7 @@ int run_application(int argc, char** argv) {
     static dispatcher::Dispatcher commands(&shell, &state);
     shell.set_dispatcher(&commands);
 
-    static App app{&shell, launch};
+    static App app{&shell, &state, launch};
     g_idle_add_full(G_PRIORITY_HIGH, on_ready, &app, nullptr);
     gtk_main();
 

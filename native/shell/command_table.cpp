@@ -7,9 +7,15 @@
 #include "library/item_embedding_index.h"
 #include "library/library_index.h"
 #include "library/library_files.h"
+#include "panels/capture_files.h"
+#include "panels/panel_commands.h"
 #include "services/network.h"
 #include "services/secrets.h"
 #include "shell/dispatcher.h"
+#include "shell/managed_state.h"
+#include "shell/settings_window.h"
+#include "shell/shell_services.h"
+#include "shell/tray.h"
 
 namespace quarn::dispatcher {
 
@@ -78,6 +84,10 @@ Answer icloud_folder_path(const Invocation&) {
 Answer download_icloud_file(const Invocation& inv) {
     return answer(library_files::download_icloud_file(inv.string("path")));
 }
+
+// Panels, tray and settings window: the shell's hosts (none in the test host).
+PanelHost* panels(const Invocation& inv) { return inv.shell ? inv.shell->panel_host() : nullptr; }
+double number(const Invocation& inv, const char* key) { return inv[key].get<double>(); }
 
 std::vector<Command> build_table() {
     std::vector<Command> t;
@@ -148,28 +158,59 @@ std::vector<Command> build_table() {
         });
 
     // Tray, network, server path
-    add("update_tray", Sync, {arg::string_or_null("title"), arg::string("syncLabel")});
+    add("update_tray", Sync, {arg::string_or_null("title"), arg::string("syncLabel")}, [](const Invocation& inv) {
+        return answer(tray::update_tray(inv.shell, inv.state->tray_menu, inv.string_or_null("title"),
+                                        inv.string("syncLabel")));
+    });
     add("has_internet_connection", AsyncNoPool, {}, [](const Invocation&) {
         return Answer::of(network::has_internet_connection());
     })->interrupted_answer = Answer::of(false);
     add("mcp_server_path", Sync, {}, mcp_server_path);
 
     // Settings window and panels
-    add("open_settings_window", Sync, {arg::string_or_null("section")});
-    add("show_capture_hud", Sync, {});
-    add("hide_capture_hud", Sync, {});
-    add("focus_capture_hud", Sync, {});
-    add("resize_capture_hud", Sync, {arg::number("height")});
-    add("drag_capture_hud", Sync, {});
-    add("show_quick_capture", Sync, {arg::number("width"), arg::number("height")});
-    add("hide_quick_capture", Sync, {});
-    add("show_voice_recorder", Sync, {});
-    add("hide_voice_recorder", Sync, {});
-    add("focus_voice_recorder", Sync, {});
-    add("resize_voice_recorder", Sync, {arg::number("width"), arg::number("height")});
-    add("drag_voice_recorder", Sync, {});
-    add_raw("stage_capture_file", Sync, "Staging a capture file expects its raw bytes.");
-    add("take_capture_file", Sync, {arg::string("id")});
+    add("open_settings_window", Sync, {arg::string_or_null("section")}, [](const Invocation& inv) {
+        return answer(settings_window::open(inv.shell, inv.string_or_null("section")));
+    });
+    add("show_capture_hud", Sync, {}, [](const Invocation& inv) {
+        return answer(capture_hud::show_capture_hud(panels(inv), inv.state->capture_hud_placement));
+    });
+    add("hide_capture_hud", Sync, {},
+        [](const Invocation& inv) { return answer(capture_hud::hide_capture_hud(panels(inv))); });
+    add("focus_capture_hud", Sync, {},
+        [](const Invocation& inv) { return answer(capture_hud::focus_capture_hud(panels(inv))); });
+    add("resize_capture_hud", Sync, {arg::number("height")}, [](const Invocation& inv) {
+        return answer(capture_hud::resize_capture_hud(panels(inv), inv.state->capture_hud_placement,
+                                                      number(inv, "height")));
+    });
+    add("drag_capture_hud", Sync, {}, [](const Invocation& inv) {
+        return answer(capture_hud::drag_capture_hud(panels(inv), inv.state->capture_hud_placement));
+    });
+    add("show_quick_capture", Sync, {arg::number("width"), arg::number("height")}, [](const Invocation& inv) {
+        return answer(quick_capture::show_quick_capture(panels(inv), inv.state->quick_capture_placement,
+                                                        number(inv, "width"), number(inv, "height")));
+    });
+    add("hide_quick_capture", Sync, {},
+        [](const Invocation& inv) { return answer(quick_capture::hide_quick_capture(panels(inv))); });
+    add("show_voice_recorder", Sync, {}, [](const Invocation& inv) {
+        return answer(voice_recorder::show_voice_recorder(panels(inv), inv.state->voice_recorder_placement));
+    });
+    add("hide_voice_recorder", Sync, {},
+        [](const Invocation& inv) { return answer(voice_recorder::hide_voice_recorder(panels(inv))); });
+    add("focus_voice_recorder", Sync, {},
+        [](const Invocation& inv) { return answer(voice_recorder::focus_voice_recorder(panels(inv))); });
+    add("resize_voice_recorder", Sync, {arg::number("width"), arg::number("height")}, [](const Invocation& inv) {
+        return answer(voice_recorder::resize_voice_recorder(panels(inv), inv.state->voice_recorder_placement,
+                                                            number(inv, "width"), number(inv, "height")));
+    });
+    add("drag_voice_recorder", Sync, {}, [](const Invocation& inv) {
+        return answer(voice_recorder::drag_voice_recorder(panels(inv), inv.state->voice_recorder_placement));
+    });
+    add_raw("stage_capture_file", Sync, "Staging a capture file expects its raw bytes.", [](const Invocation& inv) {
+        return answer(capture_files::stage_capture_file(inv.state->staged_capture_files, inv.call.bytes));
+    });
+    add("take_capture_file", Sync, {arg::string("id")}, [](const Invocation& inv) {
+        return answer(capture_files::take_capture_file(inv.state->staged_capture_files, inv.string("id")));
+    });
 
     // Speech to text
     add("whisper_models", Sync, {});
@@ -211,9 +252,14 @@ std::vector<Command> build_table() {
     add("download_icloud_file", Async, {arg::string("path")}, download_icloud_file);
 
     // Timer notch
-    add("show_timer_notch", Sync, {});
-    add("hide_timer_notch", Sync, {});
-    add("show_main_window_from_notch", Sync, {});
+    add("show_timer_notch", Sync, {},
+        [](const Invocation& inv) { return answer(timer_notch::show_timer_notch(panels(inv))); });
+    add("hide_timer_notch", Sync, {},
+        [](const Invocation& inv) { return answer(timer_notch::hide_timer_notch(panels(inv))); });
+    add("show_main_window_from_notch", Sync, {}, [](const Invocation& inv) {
+        tray::show_main_window(inv.shell);
+        return Answer::of(nullptr);
+    });
     return t;
 }
 

@@ -1,5 +1,5 @@
 # The desktop application: GTK 3 + WebKitGTK 4.1, with the web pages embedded.
-pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1)
 enable_language(ASM)
 
 # Build step of the web asset table: a small tool, built first, that compresses the built

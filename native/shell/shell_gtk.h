@@ -10,9 +10,11 @@
 #include <webkit2/webkit2.h>
 
 #include "core/worker_pool.h"
+#include "panels/panel_host.h"
 #include "shell/dispatcher.h"
 #include "shell/event_routes.h"
 #include "shell/shell_services.h"
+#include "shell/tray_host.h"
 
 namespace quarn::shell {
 
@@ -57,6 +59,18 @@ public:
     void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
     void run_on_main(std::function<void()> work) override;
     void quit(int status) override;
+    PanelHost* panel_host() override;        // panels_gtk.cpp
+    tray::TrayHost* tray_host() override;    // tray_gtk.cpp
+
+    // The GTK window and web view of a label, for the panels and the tray; null when none.
+    GtkWindow* gtk_window(const std::string& label) {
+        Window* w = find(label);
+        return w ? w->window : nullptr;
+    }
+    WebKitWebView* gtk_view(const std::string& label) {
+        Window* w = find(label);
+        return w ? w->view : nullptr;
+    }
 
     struct Window {
         std::string label;
@@ -98,6 +112,8 @@ private:
     std::string content_security_policy_;
     std::unique_ptr<WorkerPool> page_loader_;
     std::thread::id main_thread_;
+    std::unique_ptr<PanelHost> panel_host_;
+    std::unique_ptr<tray::TrayHost> tray_host_;
     int exit_status_ = 0;
 
     friend void apply_desktop_theme(GtkShell* shell);

@@ -13,6 +13,11 @@
 
 namespace quarn {
 
+class PanelHost;  // the floating panels (panels/panel_host.h)
+namespace tray {
+class TrayHost;   // the menu-bar item (shell/tray_host.h)
+}
+
 struct WindowSize {
     int width = 0;
     int height = 0;
@@ -87,6 +92,10 @@ public:
 
     // Ends the event loop; the process exits with the status.
     virtual void quit(int status) = 0;
+
+    // The floating panels and the menu-bar item; none where the shell has no such thing.
+    virtual PanelHost* panel_host() { return nullptr; }
+    virtual tray::TrayHost* tray_host() { return nullptr; }
 };
 
 }  // namespace quarn

@@ -8,6 +8,7 @@
 
 #include "browser_bridge/native_messaging_registration.h"
 #include "config/app_config.h"
+#include "panels/panel_commands.h"
 
 namespace quarn::startup {
 
@@ -51,14 +52,25 @@ std::optional<std::vector<std::string>> parse_deep_link_payload(std::string_view
     }
 }
 
-std::vector<SetupStep> setup_hook_steps(ShellServices& shell, std::function<void()> install_deep_link_listener) {
-    (void)shell;
+std::vector<SetupStep> setup_hook_steps(ShellServices& shell, ManagedState& state,
+                                        std::function<void()> install_deep_link_listener) {
+    // The four panels, each made hidden with its page loading.
+    auto panel_step = [&shell](Status (*create)(PanelHost&)) {
+        return [&shell, create] {
+            PanelHost* host = shell.panel_host();
+            if (!host) return Status{error("The floating panels are not available.")};
+            return create(*host);
+        };
+    };
     return {
-        {"capture-hud", [] { return Status{}; }},     // capture_hud::create
-        {"quick-capture", [] { return Status{}; }},   // the quick-capture panel
-        {"voice-recorder", [] { return Status{}; }},  // the voice-recorder panel
-        {"timer-notch", [] { return Status{}; }},     // timer_notch::create
-        {"tray", [] { return Status{}; }},            // tray::create and the TrayMenu state
+        {"capture-hud", panel_step(capture_hud::create)},
+        {"quick-capture", panel_step(quick_capture::create)},
+        {"voice-recorder", panel_step(voice_recorder::create)},
+        {"timer-notch", panel_step(timer_notch::create)},
+        {"tray",
+         [&shell, &state] {
+             return tray::create(shell, state.tray_menu, app_config::configuration().identity.version);
+         }},
         {"browser-manifests",
          [] {
              try {

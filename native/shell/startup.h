@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "shell/managed_state.h"
 #include "shell/shell_services.h"
 
 namespace quarn::startup {
@@ -40,9 +41,10 @@ std::optional<std::vector<std::string>> parse_deep_link_payload(std::string_view
 void open_quarn_link(ShellServices& shell, const std::vector<std::string>& urls);
 
 // The setup hook's steps, in order: the four panels, the menu-bar item, the browser
-// manifests (a detached thread) and the deep-link listener. The panel and menu-bar steps
-// are filled by their own modules.
-std::vector<SetupStep> setup_hook_steps(ShellServices& shell, std::function<void()> install_deep_link_listener);
+// manifests (a detached thread) and the deep-link listener. The menu-bar step registers
+// the tray's state in `state`.
+std::vector<SetupStep> setup_hook_steps(ShellServices& shell, ManagedState& state,
+                                        std::function<void()> install_deep_link_listener);
 
 // The single-instance callback: the later launch's arguments are not used beyond
 // bringing the main window forward.

@@ -247,8 +247,9 @@ TEST(Startup, TheSetupHookStopsAtTheFirstFailure) {
 
 TEST(Startup, StepsAndPlugInsInTheirOrder) {
     FakeShell shell;
+    ManagedState state;
     std::vector<std::string> names;
-    for (const auto& s : startup::setup_hook_steps(shell, [] {})) names.push_back(s.name);
+    for (const auto& s : startup::setup_hook_steps(shell, state, [] {})) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"capture-hud", "quick-capture", "voice-recorder", "timer-notch", "tray",
                                                "browser-manifests", "deep-links"}));
     EXPECT_EQ(startup::plugin_order(),
