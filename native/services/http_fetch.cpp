@@ -225,7 +225,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             t->hop_redirects = true;
             return 0;  // this hop ends here; the next one starts from `finished`
         }
-        ResponseHead head{static_cast<int>(t->status), t->reason, t->headers, t->url};
+        ResponseHead head{static_cast<int>(t->status), t->reason, t->headers, t->url, t->redirects > 0};
         std::function<void(Result<ResponseHead>)> done;
         {
             std::lock_guard lock(t->client->mutex);

@@ -33,6 +33,7 @@ struct ResponseHead {
     std::string status_text;
     HeaderList headers;   // in arrival order, repeated names kept
     std::string url;      // the address that answered, after redirects
+    bool redirected = false;
 };
 
 // True when the (normalised) address may be fetched by the caller.

@@ -125,7 +125,8 @@ void http(const std::string& op, const std::string& label, const std::vector<con
             resolve(Answer::of(json{{"status", head->status},
                                     {"statusText", head->status_text},
                                     {"headers", header_list(head->headers)},
-                                    {"url", head->url}}));
+                                    {"url", head->url},
+                                    {"redirected", head->redirected}}));
         });
     }
     if (name == "fetch_read_body") {

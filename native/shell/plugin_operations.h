@@ -5,7 +5,7 @@
 //
 //   shell:http.fetch            {method, url, headers: [[name, value]...], body: base64 | null,
 //                                redirect: "follow" | "manual" | "error"} -> request id
-//   shell:http.fetch_send       {rid} -> {status, statusText, headers: [[name, value]...], url}
+//   shell:http.fetch_send       {rid} -> {status, statusText, headers: [[name, value]...], url, redirected}
 //   shell:http.fetch_read_body  {rid} -> bytes of the body's next piece; none at the end
 //   shell:http.fetch_cancel / fetch_cancel_body   {rid}
 //   shell:opener.open_url       {url}
