@@ -10,6 +10,7 @@
 #include "core/app_identity.h"
 #include "shell/asset_protocol.h"
 #include "shell/ipc_protocol.h"
+#include "shell/navigation_rules.h"
 #include "shell/plugin_operations.h"
 #include "shell/shell_operations.h"
 
@@ -106,18 +107,7 @@ std::string request_body(WebKitURISchemeRequest* request) {
     return body;
 }
 
-bool is_app_uri(const std::string& uri) {
-    const std::string origin = std::string(app_config::kAppOrigin) + "/";
-    return uri.rfind(origin, 0) == 0 || uri == app_config::kAppOrigin;
-}
-
-// Navigation of any frame: the app's own pages, blank and inline documents, and HTTPS
-// addresses, which only frames admitted by the content-security policy reach (a main
-// frame's navigation away is refused at its response).
-bool navigation_allowed(const std::string& uri) {
-    return is_app_uri(uri) || uri.rfind("about:", 0) == 0 || uri.rfind("blob:", 0) == 0 ||
-           uri.rfind("data:", 0) == 0 || uri.rfind("https://", 0) == 0;
-}
+bool is_app_uri(const std::string& uri) { return navigation_rules::is_app_address(uri); }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
@@ -127,7 +117,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (!uri || !navigation_allowed(uri)) {
+        if (!uri || !navigation_rules::navigation_may_start(uri)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -137,7 +127,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
             const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-            if (!uri || !is_app_uri(uri)) {
+            if (!uri || !navigation_rules::main_frame_may_show(uri)) {
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
