@@ -1,30 +1,22 @@
 // Opening outside addresses and files with the desktop's default applications, and showing
 // files in the file manager, through the opener plug-in.
-import { invoke, isDesktopShell, requireDesktopShell } from "../shell";
+import { isDesktopShell, openPath as pluginOpenPath, openUrl, requireDesktopShell, revealItemInDir } from "../shell";
 
 export { isDesktopShell, requireDesktopShell };
 
-function pluginOpenUrl(url: string): Promise<unknown> {
-  return invoke("shell:opener.open_url", { url });
-}
-
-function pluginOpenPath(path: string, application?: string): Promise<unknown> {
-  return invoke("shell:opener.open_path", application === undefined ? { path } : { path, with: application });
-}
-
-function pluginReveal(paths: string[]): Promise<unknown> {
-  return invoke("shell:opener.reveal_item_in_dir", { paths });
-}
+// Files open only in the desktop's default application for them, as the opener allows.
+export const NAMED_APPLICATION_MESSAGE = "Quarn opens files only with their default application.";
 
 export async function openExternalUrl(url: string): Promise<void> {
   requireDesktopShell();
-  await pluginOpenUrl(url);
+  await openUrl(url);
 }
 
 export async function openPath(path: string, application?: string): Promise<void> {
-  await pluginOpenPath(path, application);
+  if (application !== undefined) throw new Error(NAMED_APPLICATION_MESSAGE);
+  await pluginOpenPath(path);
 }
 
 export async function revealInFileManager(paths: string | readonly string[]): Promise<void> {
-  await pluginReveal(typeof paths === "string" ? [paths] : [...paths]);
+  await revealItemInDir(typeof paths === "string" ? [paths] : [...paths]);
 }

@@ -1,5 +1,5 @@
 // System notifications of due reminders, the test notification and the permission flow.
-import { invoke, isDesktopShell } from "../shell";
+import { isDesktopShell, isPermissionGranted, requestPermission, sendNotification } from "../shell";
 
 export interface ReminderNotice {
   title: string;
@@ -37,15 +37,13 @@ const pluginNotifications: NotificationAccess = {
   pagePermission() {
     return typeof Notification === "undefined" ? undefined : Notification.permission;
   },
-  isPermissionGranted() {
-    return invoke<boolean>("shell:notification.is_permission_granted").then((granted) => granted === true);
+  async isPermissionGranted() {
+    return (await isPermissionGranted()) === true;
   },
-  async requestPermission() {
-    if (typeof Notification !== "undefined") return Notification.requestPermission();
-    return invoke<NotificationPermission>("shell:notification.request_permission");
-  },
+  // The plug-in stands in for the page's own request, which the window shell refuses.
+  requestPermission,
   show(content) {
-    return invoke("shell:notification.notify", { title: content.title, body: content.body });
+    return sendNotification({ title: content.title, body: content.body });
   },
 };
 
