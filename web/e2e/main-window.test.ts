@@ -135,3 +135,36 @@ describe("the online state", () => {
     await waitFor(async () => (await online()) === "true", "online again once the probe is back", 8000);
   });
 });
+
+describe("the six entry pages", () => {
+  const transparent = "rgba(0, 0, 0, 0)";
+
+  test("the main window's body turns transparent under window glass and back", async () => {
+    const body = () => app.driver.executeScript<string>("return getComputedStyle(document.body).backgroundColor");
+    const chrome = await body();
+    expect(chrome).not.toBe(transparent);
+    await app.driver.executeScript('const e = document.createElement("div"); e.id = "glass"; e.dataset.windowGlass = ""; document.body.append(e);');
+    expect(await body()).toBe(transparent);
+    await app.driver.executeScript('document.getElementById("glass").remove();');
+    expect(await body()).toBe(chrome);
+  });
+
+  test.each([
+    ["settings", "Settings", "settings"],
+    ["quick-capture", "New capture", "panel"],
+    ["capture-hud", "Quarn", "panel"],
+    ["timer-notch", "Quarn", "panel"],
+    ["voice-recorder", "Quarn", "panel"],
+    ["index", "Quarn", "main"],
+  ])("%s.html loads with its title and frame", async (page, title, frame) => {
+    await app.driver.get(`quarn-app://localhost/${page}.html`);
+    await pageLoaded(app);
+    await waitFor(async () => (await attribute(app, "#root", "data-page")) === page, `${page} to run its script`);
+    const seen = await app.driver.executeScript<Record<string, unknown>>(`return {
+      title: document.title, lang: document.documentElement.lang, frame: document.documentElement.dataset.pageFrame,
+      roots: document.querySelectorAll("#root").length, body: getComputedStyle(document.body).backgroundColor,
+      scrolls: getComputedStyle(document.body).overflow }`);
+    expect(seen).toMatchObject({ title, lang: "en", frame, roots: 1, scrolls: "hidden" });
+    if (frame !== "main") expect(seen.body).toBe(transparent);
+  });
+});
