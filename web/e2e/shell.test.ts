@@ -297,8 +297,8 @@ describe("the main window's lifetime", () => {
   const mainWindowId = () => execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Quarn$"], { encoding: "utf8" }).trim().split("\n")[0];
   const pressKeys = (keys: string) => {
     const id = mainWindowId();
-    execFileSync("xdotool", ["windowactivate", "--sync", id]);
-    execFileSync("xdotool", ["key", "--clearmodifiers", keys]);
+    execFileSync("xdotool", ["windowactivate", "--sync", id], { timeout: 5000 });
+    execFileSync("xdotool", ["key", "--clearmodifiers", keys], { timeout: 5000 });
   };
 
   test("the window's size stays within its limits", async () => {
