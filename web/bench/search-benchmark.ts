@@ -131,12 +131,21 @@ function generateLibrary(libraryFolder: string): void {
 
 // --- Measuring.
 
+// Records what each call sends. A call that finds its kept-alive connection closed by the test
+// host is sent once more and counted.
 class RecordingDriver implements LibraryDatabaseDriver {
   private readonly native = new NativeLibraryDatabaseDriver();
   recorded: SqlStatement[] = [];
-  queryRows(statement: SqlStatement): Promise<SqlRow[]> {
+  resent = 0;
+  async queryRows(statement: SqlStatement): Promise<SqlRow[]> {
     this.recorded.push(statement);
-    return this.native.queryRows(statement);
+    try {
+      return await this.native.queryRows(statement);
+    } catch (error) {
+      if (error !== "Quarn couldn't reach the desktop app.") throw error;
+      this.resent++;
+      return this.native.queryRows(statement);
+    }
   }
   executeTransaction(statements: SqlStatement[]): Promise<void> {
     return this.native.executeTransaction(statements);
@@ -239,12 +248,17 @@ async function main(): Promise<void> {
       });
     page(`(2) first page, words "${WORD_A} ${WORD_B}" (all, widened)`, libraryQueryFor(all, `${WORD_A} ${WORD_B}`, []));
     page(`(2) first page, tag pill "travel" (all, widened)`, libraryQueryFor(all, "", [tagPill("travel")]));
-    page(`    first page of "all" (X-bookmark condition)`, libraryQueryFor(all, "", []));
-    page(`    first page of "inbox" (X-bookmark condition)`, libraryQueryFor(placeForView("inbox"), "", []));
-    cases.push({ name: `    view stats of "all" (every live row)`, run: () => items.getViewStats(all), count: async () => 0 });
-    cases.push({ name: "(3) overview counts", run: () => items.getOverview(), count: async () => 0 });
+    // The status index gives list order, so a first page stops after 41 passing rows; the
+    // X-bookmark condition (json_extract of content_json, no index) is then judged on those only.
+    page(`    first page of "all" (X-bookmark condition on the rows walked)`, libraryQueryFor(all, "", []));
+    page(`    first page of "inbox" (X-bookmark condition on the rows walked)`, libraryQueryFor(placeForView("inbox"), "", []));
+    // Counts judge it on every live row, parsing each row's content_json.
+    cases.push({ name: `    view stats of "all" (X-bookmark condition on every live row)`, run: () => items.getViewStats(all), count: async () => 0 });
+    cases.push({ name: "(3) overview counts (X-bookmark condition on every live row)", run: () => items.getOverview(), count: async () => 0 });
 
     quiet("\n" + "Per case: the repository call (median), its statements sent one by one through the bridge (sum of medians), the same statements in the sqlite3 shell (sum of per-run means), bridge/shell.");
+    const quietError = console.error;
+    console.error = () => {};
     for (const entry of cases) {
       const matches = await entry.count();
       driver.recorded = [];
@@ -267,6 +281,8 @@ async function main(): Promise<void> {
       quiet(`    plan: ${plans[0]}`);
       for (const plan of plans.slice(1)) quiet(`          ${plan}`);
     }
+    console.error = quietError;
+    quiet(`\nCalls sent again after the test host closed a kept-alive connection: ${driver.resent}`);
   } finally {
     console.info = quiet;
     await host.stop();

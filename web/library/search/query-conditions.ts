@@ -21,8 +21,10 @@ function sharesSourceIdentity(status: LibraryPlace["status"]): SQL {
   return sql`${items.sourceIdentity} IN (SELECT "source_identity" FROM "items" AS "same_source" WHERE "same_source"."status" = ${status} AND "same_source"."preparation_state" IS NULL AND "same_source"."source_identity" IS NOT NULL GROUP BY "source_identity" HAVING count(*) > 1)`;
 }
 
+// Items linked to a tag whose key is LIKE the pattern. The matching tags are found first and
+// their links through the tag index; as a join, SQLite would test the pattern once per link.
 function hasTagLike(pattern: string): SQL {
-  return sql`${items.id} IN (SELECT "item_tags"."item_id" FROM "item_tags" INNER JOIN "tags" ON "tags"."id" = "item_tags"."tag_id" WHERE "tags"."normalized_name" LIKE ${pattern})`;
+  return sql`${items.id} IN (SELECT "item_tags"."item_id" FROM "item_tags" WHERE "item_tags"."tag_id" IN (SELECT "tags"."id" FROM "tags" WHERE "tags"."normalized_name" LIKE ${pattern}))`;
 }
 
 export function placeConditions(place: LibraryPlace): SQL[] {
