@@ -67,6 +67,9 @@ public:
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
         // Showing never takes the keyboard by itself; making a panel key does.
         gtk_window_set_focus_on_map(window, FALSE);
+        // A window that is not resizable takes the larger of its default size and its
+        // content's request: only the request sizes a panel.
+        gtk_window_set_default_size(window, -1, -1);
         gtk_widget_set_size_request(GTK_WIDGET(view), w.size.width, w.size.height);
 
         Panel& p = panels_[spec.label];

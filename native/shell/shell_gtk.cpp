@@ -282,7 +282,7 @@ WebKitWebView* GtkShell::make_view(const std::string& label) {
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
                                               "user-content-manager", content, "is-controlled-by-automation",
-                                              automation_session_ ? TRUE : FALSE, nullptr));
+                                              automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strdup(label.c_str()), g_free);

@@ -234,10 +234,12 @@ describe("the main window", () => {
   });
 
   test("navigation away from the app origin and new windows are refused", async () => {
+    // The hidden panels' pages are views of their own.
+    const views = (await app.driver.getAllWindowHandles()).length;
     await app.driver.executeScript(`window.open("https://example.invalid/"); location.href = "http://127.0.0.1:9/";`);
     await new Promise((r) => setTimeout(r, 1000));
     expect(await app.driver.getCurrentUrl()).toBe("quarn-app://localhost/index.html");
-    expect((await app.driver.getAllWindowHandles()).length).toBe(1);
+    expect((await app.driver.getAllWindowHandles()).length).toBe(views);
   });
 });
 

@@ -1,0 +1,233 @@
+// The floating panels and the settings window as the desktop shows them: made hidden at
+// start with their pages running, placed on the screen under the pointer, shown with or
+// without the keyboard and hidden again.
+import { execFileSync } from "node:child_process";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { inPage, type RunningApp, startApp, waitFor } from "./app";
+
+let app: RunningApp;
+let mainHandle: string;
+
+function x(tool: string, ...args: string[]): string {
+  try {
+    return execFileSync(tool, args, { env: app.env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+  } catch {
+    return "";
+  }
+}
+
+interface Geometry {
+  id: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// Visible top-level windows with the title, with their position on the screen.
+function visibleWindows(title: string): Geometry[] {
+  const ids = x("xdotool", "search", "--onlyvisible", "--name", `^${title}$`).split("\n").filter(Boolean);
+  return ids.map((id) => {
+    const info = x("xwininfo", "-id", id);
+    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
+    return { id, x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+  });
+}
+
+function panelWindow(title: string, width: number): Geometry | undefined {
+  return visibleWindows(title).find((w) => w.width === width);
+}
+
+function activeWindow(): string {
+  return x("xdotool", "getactivewindow");
+}
+
+async function command(name: string, body: unknown = {}): Promise<{ status: number; value: unknown }> {
+  return inPage(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     return { status: r.status, value: JSON.parse(await r.text()) };`,
+    name,
+    body,
+  );
+}
+
+// Makes the current page keep every delivery of the event in window.__got.
+async function listenHere(event: string): Promise<void> {
+  await inPage(
+    app.driver,
+    `window.__got = window.__got || [];
+     document.addEventListener("quarn-shell-event", (e) => { if (e.detail.event === args[0]) window.__got.push(e.detail.payload); });
+     const r = await fetch("ipc://localhost/shell:event.listen", { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify({ event: args[0] }) });
+     return r.status;`,
+    event,
+  );
+}
+
+async function received(): Promise<unknown[]> {
+  return (await app.driver.executeScript("return window.__got || []")) as unknown[];
+}
+
+// The WebDriver handle of the page at the address.
+async function handleOf(page: string): Promise<string | undefined> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    if ((await app.driver.getCurrentUrl()).includes(page)) {
+      await app.driver.switchTo().window(mainHandle);
+      return handle;
+    }
+  }
+  await app.driver.switchTo().window(mainHandle);
+  return undefined;
+}
+
+beforeAll(async () => {
+  app = await startApp();
+  await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page");
+  mainHandle = await app.driver.getWindowHandle();
+  await waitFor(async () => visibleWindows("Quarn").some((w) => w.width >= 1000), "the main window on screen");
+});
+
+afterAll(async () => {
+  await app?.stop();
+});
+
+describe("floating panels", () => {
+  test("the four panels are made at start, hidden, with their pages loaded", async () => {
+    for (const page of ["capture-hud.html", "quick-capture.html", "voice-recorder.html", "timer-notch.html"])
+      expect(await handleOf(page), page).toBeDefined();
+    expect(visibleWindows("New capture")).toEqual([]);
+    expect(visibleWindows("Voice note")).toEqual([]);
+    expect(panelWindow("Quarn", 336)).toBeUndefined();
+    expect(panelWindow("Quarn", 384)).toBeUndefined();
+  });
+
+  test("a hidden panel's page keeps running and answers an event", async () => {
+    const hud = (await handleOf("capture-hud.html"))!;
+    await app.driver.switchTo().window(hud);
+    await inPage(
+      app.driver,
+      `window.__ticks = 0; setInterval(() => window.__ticks++, 100);
+       document.addEventListener("quarn-shell-event", (e) => {
+         if (e.detail.event !== "e2e://ping") return;
+         fetch("ipc://localhost/shell:event.emit_to", { method: "POST", mode: "cors",
+           headers: { "Content-Type": "application/json" },
+           body: JSON.stringify({ target: "main", event: "e2e://pong", payload: { echo: e.detail.payload, hidden: document.hidden } }) });
+       });
+       await fetch("ipc://localhost/shell:event.listen", { method: "POST", mode: "cors",
+         headers: { "Content-Type": "application/json" }, body: JSON.stringify({ event: "e2e://ping" }) });
+       return true;`,
+    );
+    await app.driver.switchTo().window(mainHandle);
+    await listenHere("e2e://pong");
+    await inPage(
+      app.driver,
+      `await fetch("ipc://localhost/shell:event.emit_to", { method: "POST", mode: "cors",
+         headers: { "Content-Type": "application/json" },
+         body: JSON.stringify({ target: "capture-hud", event: "e2e://ping", payload: 41 }) });
+       return true;`,
+    );
+    await waitFor(async () => (await received()).length > 0, "the hidden panel's answer");
+    expect((await received())[0]).toMatchObject({ echo: 41 });
+    expect(panelWindow("Quarn", 336)).toBeUndefined();
+
+    // Its timers run at full speed while hidden.
+    await new Promise((r) => setTimeout(r, 2000));
+    await app.driver.switchTo().window(hud);
+    const ticks = (await app.driver.executeScript("return window.__ticks")) as number;
+    await app.driver.switchTo().window(mainHandle);
+    expect(ticks).toBeGreaterThan(12);
+  });
+
+  test("each panel shows on the screen under the pointer at its place, and hides", async () => {
+    const cases = [
+      { show: "show_capture_hud", hide: "hide_capture_hud", title: "Quarn", width: 336, at: { x: 1168, y: 78 } },
+      {
+        show: "show_quick_capture",
+        body: { width: 460, height: 300 },
+        hide: "hide_quick_capture",
+        title: "New capture",
+        width: 460,
+        at: { x: 730, y: 194 },
+      },
+      { show: "show_voice_recorder", hide: "hide_voice_recorder", title: "Voice note", width: 240, at: { x: 840, y: 78 } },
+      { show: "show_timer_notch", hide: "hide_timer_notch", title: "Quarn", width: 384, at: { x: 768, y: 0 } },
+    ];
+    x("xdotool", "mousemove", "1500", "900");
+    for (const c of cases) {
+      expect(await command(c.show, c.body ?? {}), c.show).toEqual({ status: 200, value: null });
+      await waitFor(async () => panelWindow(c.title, c.width) !== undefined, `${c.show} on screen`);
+      const w = panelWindow(c.title, c.width)!;
+      expect({ show: c.show, x: w.x, y: w.y }).toEqual({ show: c.show, x: c.at.x, y: c.at.y });
+      expect(await command(c.hide), c.hide).toEqual({ status: 200, value: null });
+      await waitFor(async () => panelWindow(c.title, c.width) === undefined, `${c.hide} off screen`);
+    }
+  });
+
+  test("quick capture keeps its top and centre when shown at another size", async () => {
+    expect((await command("show_quick_capture", { width: 600, height: 480 })).status).toBe(200);
+    await waitFor(async () => panelWindow("New capture", 600) !== undefined, "the wider panel");
+    const w = panelWindow("New capture", 600)!;
+    expect({ x: w.x, y: w.y, height: w.height }).toEqual({ x: 660, y: 194, height: 480 });
+    await waitFor(async () => activeWindow() === w.id, "quick capture to take the keyboard");
+    await command("hide_quick_capture");
+  });
+
+  test("the notch never takes the keyboard; the heads-up display takes it only when asked", async () => {
+    const before = activeWindow();
+    expect((await command("show_timer_notch")).status).toBe(200);
+    await waitFor(async () => panelWindow("Quarn", 384) !== undefined, "the notch");
+    const notch = panelWindow("Quarn", 384)!;
+    x("xdotool", "mousemove", String(notch.x + 192), String(notch.y + 40), "click", "1");
+    await new Promise((r) => setTimeout(r, 500));
+    expect(activeWindow()).not.toBe(notch.id);
+    await command("hide_timer_notch");
+
+    const active = activeWindow();
+    expect((await command("show_capture_hud")).status).toBe(200);
+    await waitFor(async () => panelWindow("Quarn", 336) !== undefined, "the heads-up display");
+    const hud = panelWindow("Quarn", 336)!;
+    await new Promise((r) => setTimeout(r, 500));
+    expect(activeWindow()).toBe(active);
+    expect((await command("focus_capture_hud")).status).toBe(200);
+    await waitFor(async () => activeWindow() === hud.id, "the heads-up display to take the keyboard");
+    await command("hide_capture_hud");
+    expect(before).not.toBe("");
+  });
+});
+
+describe("the settings window", () => {
+  test("opens once at a section and is pointed at a new section when open", async () => {
+    expect(await command("open_settings_window", { section: "ai" })).toEqual({ status: 200, value: null });
+    await waitFor(async () => visibleWindows("Settings").length === 1, "the settings window");
+    const settings = visibleWindows("Settings")[0];
+    expect({ width: settings.width, height: settings.height }).toEqual({ width: 860, height: 620 });
+    // Centred on the screen's work area.
+    expect(Math.abs(settings.x + 430 - 960)).toBeLessThanOrEqual(2);
+
+    const page = await handleOf("settings.html");
+    expect(page).toBeDefined();
+    await app.driver.switchTo().window(page!);
+    expect(await app.driver.getCurrentUrl()).toBe("quarn-app://localhost/settings.html?section=ai");
+    await listenHere("settings://section");
+    await app.driver.switchTo().window(mainHandle);
+
+    expect(await command("open_settings_window", { section: "sync" })).toEqual({ status: 200, value: null });
+    expect(await command("open_settings_window", { section: "Sync" })).toEqual({ status: 200, value: null });
+    await app.driver.switchTo().window(page!);
+    await waitFor(async () => (await received()).length > 0, "the section event");
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await received()).toEqual(["sync"]);
+    await app.driver.switchTo().window(mainHandle);
+    expect(visibleWindows("Settings").length).toBe(1);
+    const pages = [];
+    for (const h of await app.driver.getAllWindowHandles()) {
+      await app.driver.switchTo().window(h);
+      if ((await app.driver.getCurrentUrl()).includes("settings.html")) pages.push(h);
+    }
+    await app.driver.switchTo().window(mainHandle);
+    expect(pages.length).toBe(1);
+  });
+});
