@@ -21,9 +21,11 @@ public:
     std::map<std::string, bool> visible, key;
     DisplayLayout layout;
     std::optional<std::string> layout_error;
-    std::optional<std::string> fail_move;  // a window operation that fails, with its text
+    std::optional<std::string> fail_move;    // a window operation that fails, with its text
+    std::optional<std::string> fail_create;  // the label of a panel that cannot be made
 
     Status create_panel(const PanelSpec& s) override {
+        if (fail_create == s.label) return error("The window couldn't be made.");
         calls.push_back("create " + s.label);
         specs.push_back(s);
         frames[s.label] = {0, 0, s.width, s.height};

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "config/app_config.h"
 #include "fake_shell.h"
 #include "panels/panel_commands.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "shell/startup.h"
 
 using namespace quarn;
 namespace fp = floating_panels;
@@ -291,4 +293,31 @@ TEST(FloatingPanels, CommandsReachThePanelsThroughTheTable) {
     call.name = "show_timer_notch";
     p.shell.panels.layout = DisplayLayout{};
     EXPECT_EQ(d.call(call).rejection, "No screen is available.");
+}
+
+TEST(FloatingPanels, TheSetupHookStopsAtTheFirstPanelThatCannotBeMade) {
+    test::FakeShell shell;
+    ManagedState state;
+    shell.panels.fail_create = "quick-capture";
+    auto steps = startup::setup_hook_steps(shell, state, [] { ADD_FAILURE() << "deep links installed"; });
+    auto s = startup::run_setup(steps);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(startup::setup_failure_message(s.error()), "Failed to setup app: The window couldn't be made.");
+    EXPECT_EQ(shell.panels.calls, std::vector<std::string>{"create capture-hud"});
+    EXPECT_FALSE(shell.tray.item);
+    EXPECT_FALSE(state.tray_menu.sync_status);
+}
+
+TEST(FloatingPanels, TheSetupHookMakesThePanelsThenTheTray) {
+    test::FakeShell shell;
+    ManagedState state;
+    auto steps = startup::setup_hook_steps(shell, state, [] {});
+    steps.resize(5);  // the panels and the menu-bar item
+    ASSERT_TRUE(startup::run_setup(steps));
+    EXPECT_EQ(shell.panels.calls, (std::vector<std::string>{"create capture-hud", "create quick-capture",
+                                                            "create voice-recorder", "create timer-notch"}));
+    EXPECT_TRUE(shell.panels.visible.empty());  // all made hidden
+    ASSERT_TRUE(shell.tray.item);
+    EXPECT_TRUE(state.tray_menu.sync_status);
+    EXPECT_EQ(shell.tray.menu.back()->shown.text, "Quarn v" + app_config::configuration().identity.version);
 }

@@ -196,6 +196,50 @@ describe("floating panels", () => {
     await command("hide_capture_hud");
     expect(before).not.toBe("");
   });
+
+  test("a dragged heads-up display stays where the user dropped it", async () => {
+    x("xdotool", "mousemove", "1500", "900");
+    expect((await command("show_capture_hud")).status).toBe(200);
+    await waitFor(async () => panelWindow("Quarn", 336) !== undefined, "the heads-up display");
+    const start = panelWindow("Quarn", 336)!;
+    expect({ x: start.x, y: start.y }).toEqual({ x: 1168, y: 78 });
+    // The page asks for the drag when pressed, as the card does.
+    const hud = (await handleOf("capture-hud.html"))!;
+    await app.driver.switchTo().window(hud);
+    await app.driver.executeScript(`document.addEventListener("mousedown", () => fetch("ipc://localhost/drag_capture_hud",
+      { method: "POST", mode: "cors", headers: { "Content-Type": "application/json" }, body: "{}" }));`);
+    await app.driver.switchTo().window(mainHandle);
+    const pause = () => new Promise((r) => setTimeout(r, 150));
+    x("xdotool", "mousemove", String(start.x + 100), String(start.y + 40));
+    await pause();
+    x("xdotool", "mousedown", "1");
+    await pause();
+    for (let i = 1; i <= 5; i++) {
+      x("xdotool", "mousemove", String(start.x + 100 - 60 * i), String(start.y + 40 + 50 * i));
+      await pause();
+    }
+    x("xdotool", "mouseup", "1");
+    await waitFor(async () => panelWindow("Quarn", 336)?.y === start.y + 250, "the drag to move the display");
+    expect(panelWindow("Quarn", 336)!.x).toBe(start.x - 300);
+
+    // Shown again and grown from elsewhere: it keeps the dropped place.
+    await command("hide_capture_hud");
+    x("xdotool", "mousemove", "100", "100");
+    expect((await command("show_capture_hud")).status).toBe(200);
+    expect((await command("resize_capture_hud", { height: 180 })).status).toBe(200);
+    await waitFor(async () => panelWindow("Quarn", 336)?.height === 180, "the taller display");
+    const after = panelWindow("Quarn", 336)!;
+    expect({ x: after.x, y: after.y }).toEqual({ x: start.x - 300, y: start.y + 250 });
+    await command("hide_capture_hud");
+  });
+
+  test("the tray is made without an indicator host and takes its title and sync line", async () => {
+    expect(await command("update_tray", { title: "Pasta is ready", syncLabel: "Syncing…" })).toEqual({
+      status: 200,
+      value: null,
+    });
+    expect(await command("update_tray", { title: null, syncLabel: "Up to date" })).toEqual({ status: 200, value: null });
+  });
 });
 
 describe("the settings window", () => {
