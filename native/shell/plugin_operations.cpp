@@ -38,7 +38,7 @@ std::optional<std::string> text(const json& args, const char* key) {
 
 std::optional<std::uint64_t> request_id(const json& args) {
     auto it = args.find("rid");
-    if (it == args.end() || !it->is_number_unsigned()) return std::nullopt;
+    if (it == args.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
     return it->get<std::uint64_t>();
 }
 
@@ -201,7 +201,9 @@ void notification(const std::string& op, const json& args, Resolve resolve) {
     }
     if (name == "cancel") {
         auto it = args.find("id");
-        if (it == args.end() || !it->is_number_unsigned()) return resolve(missing(op, "a notification id"));
+        if (it == args.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+            it->get<std::int64_t>() > 0xFFFFFFFF)
+            return resolve(missing(op, "a notification id"));
         auto id = it->get<std::uint32_t>();
         return desktop_pool().post([id, resolve] { resolve(status_answer(desktop_notifications::close(id))); });
     }

@@ -262,7 +262,7 @@ TEST(HttpFetchScope, ANarrowScopeRefusesOtherHostsAndRedirectsLeavingIt) {
 
     auto id = open(client, {.url = allowed.url("/away")}, scope);
     auto head = send(client, id);
-    ASSERT_FALSE(head.ok());
+    ASSERT_FALSE(head.ok()) << head->status << " " << head->url << " " << allowed.url("/away");
     EXPECT_NE(head.error().find(http_fetch::kSendFailure), std::string::npos);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(elsewhere.accepts(), 0);
