@@ -35,6 +35,15 @@ int coordinate(double v) {
     return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6)));
 }
 
+// The panel's size, fixed by equal minimum and maximum hints.
+void hold_size(GtkWindow* window, int width, int height) {
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(window, nullptr, &g, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_window_resize(window, width, height);
+}
+
 guint32 server_time(GtkWindow* window) {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
     if (gdk && GDK_IS_X11_WINDOW(gdk)) return gdk_x11_get_server_time(gdk);
@@ -51,7 +60,9 @@ public:
         w.page = spec.page;
         w.title = spec.title;
         w.size = {whole(spec.width, 1), whole(spec.height, 1)};
-        w.resizable = false;
+        // Resizable for GTK, which then follows every resize, but held at its size by
+        // equal minimum and maximum hints, so nobody else resizes it.
+        w.resizable = true;
         w.decorated = false;
         w.visible = false;
         w.transparent = true;
@@ -67,10 +78,7 @@ public:
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
         // Showing never takes the keyboard by itself; making a panel key does.
         gtk_window_set_focus_on_map(window, FALSE);
-        // A window that is not resizable takes the larger of its default size and its
-        // content's request: only the request sizes a panel.
-        gtk_window_set_default_size(window, -1, -1);
-        gtk_widget_set_size_request(GTK_WIDGET(view), w.size.width, w.size.height);
+        hold_size(window, w.size.width, w.size.height);
 
         Panel& p = panels_[spec.label];
         p.spec = spec;
@@ -140,8 +148,7 @@ public:
         Panel* p = find(label);
         if (!p) return error(floating_panels::not_available(label));
         const int w = whole(width, 1), h = whole(height, 1);
-        gtk_widget_set_size_request(GTK_WIDGET(shell_.gtk_view(label)), w, h);
-        gtk_window_resize(shell_.gtk_window(label), w, h);
+        hold_size(shell_.gtk_window(label), w, h);
         p->frame.width = w;
         p->frame.height = h;
         return {};
@@ -167,6 +174,7 @@ public:
         // Where it was placed, also when the window manager moved it while hidden.
         gtk_window_move(window, static_cast<int>(p->frame.x), static_cast<int>(p->frame.y));
         gtk_widget_show(GTK_WIDGET(window));
+        gtk_window_move(window, static_cast<int>(p->frame.x), static_cast<int>(p->frame.y));
         if (gdk) gdk_window_raise(gdk);
         if (make_key && p->spec.can_become_key) take_keyboard(label, window);
         return {};

@@ -569,6 +569,8 @@ Status GtkShell::set_window_theme(const std::string& label, std::optional<std::s
 }
 
 Status GtkShell::start_dragging(const std::string& label) {
+    // A panel drags from the press on its page, and only while the button is held.
+    if (panel_host_ && panel_host_->has_panel(label)) return panel_host_->start_drag(label);
     auto w = window(label);
     if (!w) return Error{w.error()};
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET((*w)->window));

@@ -175,6 +175,35 @@ describe("floating panels", () => {
     await command("hide_quick_capture");
   });
 
+  test("quick capture dragged by its page keeps the dropped top and centre at the next showing", async () => {
+    expect((await command("show_quick_capture", { width: 460, height: 300 })).status).toBe(200);
+    await waitFor(async () => panelWindow("New capture", 460) !== undefined, "quick capture");
+    const start = panelWindow("New capture", 460)!;
+    expect({ x: start.x, y: start.y }).toEqual({ x: 730, y: 194 });
+    const page = (await handleOf("quick-capture.html"))!;
+    await app.driver.switchTo().window(page);
+    await app.driver.executeScript(`document.addEventListener("mousedown", () => fetch("ipc://localhost/shell:window.start_dragging",
+      { method: "POST", mode: "cors", headers: { "Content-Type": "application/json" }, body: "{}" }));`);
+    await app.driver.switchTo().window(mainHandle);
+    const pause = () => new Promise((r) => setTimeout(r, 150));
+    x("xdotool", "mousemove", String(start.x + 200), String(start.y + 30));
+    await pause();
+    x("xdotool", "mousedown", "1");
+    await pause();
+    for (let i = 1; i <= 4; i++) {
+      x("xdotool", "mousemove", String(start.x + 200 - 75 * i), String(start.y + 30 + 50 * i));
+      await pause();
+    }
+    x("xdotool", "mouseup", "1");
+    await waitFor(async () => panelWindow("New capture", 460)?.y === start.y + 200, "the drag to move quick capture");
+    await command("hide_quick_capture");
+    expect((await command("show_quick_capture", { width: 600, height: 480 })).status).toBe(200);
+    await waitFor(async () => panelWindow("New capture", 600) !== undefined, "the wider panel");
+    const after = panelWindow("New capture", 600)!;
+    expect({ x: after.x, y: after.y }).toEqual({ x: start.x - 300 - 70, y: start.y + 200 });
+    await command("hide_quick_capture");
+  });
+
   test("the notch never takes the keyboard; the heads-up display takes it only when asked", async () => {
     const before = activeWindow();
     expect((await command("show_timer_notch")).status).toBe(200);
