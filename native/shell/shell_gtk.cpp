@@ -13,6 +13,7 @@
 #include "shell/navigation_rules.h"
 #include "shell/plugin_operations.h"
 #include "shell/shell_operations.h"
+#include "shell/web_notifications_gtk.h"
 
 namespace quarn::shell {
 
@@ -223,6 +224,7 @@ GtkShell::GtkShell(bool automation) : automation_(automation), main_thread_(std:
                          }),
                          this);
     }
+    grant_app_notifications(context_);
     follow_desktop_theme();
 }
 
@@ -290,6 +292,7 @@ WebKitWebView* GtkShell::make_view(const std::string& label) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    route_web_notifications(view, label);
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer self) {
                          static_cast<GtkShell*>(self)->close_requested(label_of(v));
                      }),
