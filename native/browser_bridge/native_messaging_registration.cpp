@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "core/app_identity.h"
+#include "core/home_folder.h"
 #include "core/text.h"
 #include "library/library_files.h"
 
@@ -44,23 +43,6 @@ constexpr bool is_extension_id(std::string_view id) {
     return true;
 }
 static_assert(is_extension_id(QUARN_EXTENSION_ID), "QUARN_EXTENSION_ID must be 32 letters a to p");
-
-bool is_folder(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::optional<std::string> home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home);
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
-        !*found->pw_dir)
-        return std::nullopt;
-    return std::string(found->pw_dir);
-}
 
 std::optional<std::string> executable_path() {
     std::vector<char> buffer(PATH_MAX);

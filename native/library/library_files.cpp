@@ -7,11 +7,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/home_folder.h"
 #include "core/text.h"
 #include "services/icloud_drive.h"
 
@@ -20,23 +20,6 @@ namespace quarn::library_files {
 namespace {
 
 constexpr const char* kOutside = "That path is outside the library.";
-
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::optional<std::string> home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home);
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
-        !*found->pw_dir)
-        return std::nullopt;
-    return std::string(found->pw_dir);
-}
 
 // True when every component of the path is a plain name. A NUL byte is refused too:
 // the system would cut the path there, after the check.
