@@ -1,6 +1,6 @@
 // Collections in collections.json and the index, over the real test host.
-import { afterAll, beforeAll, beforeEach, expect, test, vi } from "vitest";
-import { startLibraryFixture, type LibraryFixture } from "../test/library-fixture";
+import { expect, test, vi } from "vitest";
+import { useLibraryFixture } from "../test/library-fixture";
 import { listCollectionPreviews } from "./collection-repository";
 import { isTombstone, type CollectionsMap } from "./folder-records";
 import type { ItemRecord } from "./item-record";
@@ -9,22 +9,9 @@ import { openLibraryService, type LibraryService } from "./library-service";
 import { newLinkItem, newTextItem } from "./new-items";
 import { shortId } from "./short-id";
 
-let fixture: LibraryFixture;
 let library: LibraryService;
-
-beforeAll(async () => {
-  fixture = await startLibraryFixture();
-});
-
-afterAll(async () => {
-  await fixture?.stop();
-});
-
-beforeEach(async () => {
-  fixture.empty();
-  vi.restoreAllMocks();
-  for (const level of ["info", "warn"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  library = await openLibraryService(fixture.opening({ welcomePhoto: false }));
+const fixture = useLibraryFixture(["info", "warn"], async (started) => {
+  library = await openLibraryService(started.opening({ welcomePhoto: false }));
 });
 
 let clock = Date.UTC(2026, 2, 1);

@@ -1,10 +1,9 @@
 // The item repository over the real native commands: a real index.sqlite, a real library folder
 // and the real embedding index, reached through the test host.
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { setShellTransport } from "../pages/shell";
-import { startTestHost, type TestHost } from "../test/test-host";
+import { describe, expect, test, vi } from "vitest";
+import { useEmptyLibraryHost } from "../test/library-fixture";
 import { LibraryDatabase } from "./database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "./database/sql";
 import { EmbeddingIndex } from "./embeddings/embedding-index";
@@ -36,22 +35,7 @@ class WatchedDriver implements LibraryDatabaseDriver {
   }
 }
 
-let host: TestHost;
-
-beforeAll(async () => {
-  host = await startTestHost();
-});
-
-afterAll(async () => {
-  await host?.stop();
-});
-
-beforeEach(() => {
-  vi.restoreAllMocks();
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  setShellTransport({ kind: "test-host", url: host.url });
-  rmSync(host.libraryFolder, { recursive: true, force: true });
-});
+const host = useEmptyLibraryHost();
 
 const DEVICE = "dev_Test_Device1";
 

@@ -3,8 +3,8 @@
 // cut short.
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { CountingDriver, startLibraryFixture, welcomePhotoBytes, type LibraryFixture } from "../test/library-fixture";
+import { describe, expect, test, vi } from "vitest";
+import { CountingDriver, useLibraryFixture, welcomePhotoBytes } from "../test/library-fixture";
 import type { SqlStatement } from "./database/sql";
 import type { EmbeddingStorage } from "./embeddings/embedding-index";
 import type { ItemContent } from "./item-content";
@@ -12,21 +12,7 @@ import { openLibraryService, rebuildMarkerFile } from "./library-service";
 import { itemSourceIdentity } from "./source-identity";
 import { welcomeNoteText, welcomePhotoCredit } from "./welcome-items";
 
-let fixture: LibraryFixture;
-
-beforeAll(async () => {
-  fixture = await startLibraryFixture();
-});
-
-afterAll(async () => {
-  await fixture?.stop();
-});
-
-beforeEach(() => {
-  fixture.empty();
-  vi.restoreAllMocks();
-  for (const level of ["info", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-});
+const fixture = useLibraryFixture(["info", "warn", "error"]);
 
 const migrationTransactions = 2;
 const itemUpserts = (statements: SqlStatement[]) => statements.filter((s) => s.sql.startsWith('insert into "items"')).length;

@@ -1,8 +1,9 @@
 import { existsSync, readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import { invoke, setShellTransport } from "../pages/shell";
-import { startTestHost, type TestHost } from "../test/test-host";
+import { useTestHost } from "../test/library-fixture";
+import type { TestHost } from "../test/test-host";
 import { encodeItemEmbedding } from "./embedding-file";
 import {
   LibraryFileAccess,
@@ -14,15 +15,7 @@ import {
   writeStoredSecret,
 } from "./native-command-bridge";
 
-let host: TestHost;
-
-beforeAll(async () => {
-  host = await startTestHost();
-});
-
-afterAll(async () => {
-  await host?.stop();
-});
+const host = useTestHost();
 
 afterEach(() => {
   setShellTransport({ kind: "test-host", url: host.url });
@@ -35,15 +28,7 @@ function useHost(target: TestHost = host) {
 }
 
 describe("secrets", () => {
-  let keyring: TestHost;
-
-  beforeAll(async () => {
-    keyring = await startTestHost({ secretStore: true });
-  });
-
-  afterAll(async () => {
-    await keyring?.stop();
-  });
+  const keyring = useTestHost({ secretStore: true });
 
   test("values go in as JSON text and come back parsed", async () => {
     useHost(keyring);

@@ -1,28 +1,15 @@
 // Item reminders over the real test host: pending, due and shown, and event reminders that
 // step on to the next default time.
-import { afterAll, beforeAll, beforeEach, expect, test, vi } from "vitest";
-import { startLibraryFixture, type LibraryFixture } from "../test/library-fixture";
+import { expect, test } from "vitest";
+import { useLibraryFixture } from "../test/library-fixture";
 import type { ItemRecord, ItemReminder } from "./item-record";
 import { openLibraryService, type LibraryService } from "./library-service";
 import { newItem, newLinkItem, newTextItem } from "./new-items";
 import { shortId } from "./short-id";
 
-let fixture: LibraryFixture;
 let library: LibraryService;
-
-beforeAll(async () => {
-  fixture = await startLibraryFixture();
-});
-
-afterAll(async () => {
-  await fixture?.stop();
-});
-
-beforeEach(async () => {
-  fixture.empty();
-  vi.restoreAllMocks();
-  for (const level of ["info", "warn"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  library = await openLibraryService(fixture.opening({ welcomePhoto: false }));
+const fixture = useLibraryFixture(["info", "warn"], async (started) => {
+  library = await openLibraryService(started.opening({ welcomePhoto: false }));
 });
 
 const now = new Date("2026-06-10T12:00:00.000Z");

@@ -1,27 +1,14 @@
 // Named and implied tags in tags.json, the index and on items, over the real test host.
-import { afterAll, beforeAll, beforeEach, expect, test, vi } from "vitest";
-import { startLibraryFixture, type LibraryFixture } from "../test/library-fixture";
+import { expect, test } from "vitest";
+import { useLibraryFixture } from "../test/library-fixture";
 import type { ItemRecord } from "./item-record";
 import { openLibraryService, type LibraryService } from "./library-service";
 import { newLinkItem, newTextItem } from "./new-items";
 import { shortId } from "./short-id";
 
-let fixture: LibraryFixture;
 let library: LibraryService;
-
-beforeAll(async () => {
-  fixture = await startLibraryFixture();
-});
-
-afterAll(async () => {
-  await fixture?.stop();
-});
-
-beforeEach(async () => {
-  fixture.empty();
-  vi.restoreAllMocks();
-  for (const level of ["info", "warn"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  library = await openLibraryService(fixture.opening({ welcomePhoto: false }));
+const fixture = useLibraryFixture(["info", "warn"], async (started) => {
+  library = await openLibraryService(started.opening({ welcomePhoto: false }));
 });
 
 const context = () => ({ createId: shortId, now: () => new Date() });

@@ -1,14 +1,16 @@
 // A library folder served by the real test host, opened the way a page opens it: the native SQL
 // driver, the native embedding commands and the file access of the root "library". Tests can
-// count, fail or hold back transactions, and start each case from an empty folder.
+// count, fail or hold back transactions, and start each case from an empty folder. The `use…`
+// helpers give a test file one host or fixture for all its tests.
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
+import { afterAll, beforeAll, beforeEach, vi } from "vitest";
 import { setShellTransport } from "../pages/shell";
 import type { LibraryDatabaseDriver, SqlRow, SqlStatement } from "../library/database/sql";
 import type { EmbeddingStorage } from "../library/embeddings/embedding-index";
 import type { LibraryOpening } from "../library/library-service";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
-import { startTestHost, type TestHost } from "./test-host";
+import { startTestHost, type TestHost, type TestHostOptions } from "./test-host";
 
 export const welcomePhotoBytes = (): Uint8Array =>
   new Uint8Array(readFileSync(resolve(import.meta.dirname, "../library/welcome/welcome-photo.jpg")));
@@ -78,4 +80,66 @@ export async function startLibraryFixture(): Promise<LibraryFixture> {
     },
     stop: () => host.stop(),
   };
+}
+
+// Stands for a value made in a beforeAll hook, so a test file can name it in a `const`; reading
+// it before the hook ran throws.
+function whenStarted<T extends object>(current: () => T | undefined, what: string): T {
+  return new Proxy({} as T, {
+    get(_target, key) {
+      const value = current();
+      if (!value) throw new Error(`${what} is not started yet.`);
+      const field: unknown = Reflect.get(value, key);
+      return typeof field === "function" ? field.bind(value) : field;
+    },
+  });
+}
+
+// One test host for the tests of a file (or of a describe block): started before the first,
+// stopped after the last.
+export function useTestHost(options: TestHostOptions = {}): TestHost {
+  let host: TestHost | undefined;
+  beforeAll(async () => {
+    host = await startTestHost(options);
+  });
+  afterAll(async () => {
+    await host?.stop();
+  });
+  return whenStarted(() => host, "The test host");
+}
+
+// One test host whose tests each start with no library folder: before each test the mocks are
+// restored, info logs silenced and the page transport pointed at the host.
+export function useEmptyLibraryHost(): TestHost {
+  const host = useTestHost();
+  beforeEach(() => {
+    vi.restoreAllMocks();
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    setShellTransport({ kind: "test-host", url: host.url });
+    rmSync(host.libraryFolder, { recursive: true, force: true });
+  });
+  return host;
+}
+
+// One library fixture for the tests of a file. Before each test the folder is emptied, the mocks
+// are restored and the given console levels silenced; then `each` runs.
+export function useLibraryFixture(
+  quiet: ("info" | "warn" | "error")[],
+  each?: (fixture: LibraryFixture) => Promise<void>,
+): LibraryFixture {
+  let started: LibraryFixture | undefined;
+  beforeAll(async () => {
+    started = await startLibraryFixture();
+  });
+  afterAll(async () => {
+    await started?.stop();
+  });
+  const fixture = whenStarted(() => started, "The library fixture");
+  beforeEach(async () => {
+    fixture.empty();
+    vi.restoreAllMocks();
+    for (const level of quiet) vi.spyOn(console, level).mockImplementation(() => {});
+    await each?.(fixture);
+  });
+  return fixture;
 }

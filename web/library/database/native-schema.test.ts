@@ -1,10 +1,8 @@
 // The migrations run against the real native SQL commands: the schema a fresh index ends up
 // with, column by column and index by index, and what each earlier journal state receives.
-import { rmSync } from "node:fs";
 import { getTableConfig, type SQLiteTable } from "drizzle-orm/sqlite-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { setShellTransport } from "../../pages/shell";
-import { startTestHost, type TestHost } from "../../test/test-host";
+import { describe, expect, test } from "vitest";
+import { useEmptyLibraryHost } from "../../test/library-fixture";
 import { NativeLibraryDatabaseDriver } from "../native-command-bridge";
 import { LibraryDatabase } from "./library-database";
 import { libraryMigrations, migrationJournalTable } from "./migrations";
@@ -25,22 +23,7 @@ class RecordingDriver implements LibraryDatabaseDriver {
   }
 }
 
-let host: TestHost;
-
-beforeAll(async () => {
-  host = await startTestHost();
-});
-
-afterAll(async () => {
-  await host?.stop();
-});
-
-beforeEach(() => {
-  vi.restoreAllMocks();
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  setShellTransport({ kind: "test-host", url: host.url });
-  rmSync(host.libraryFolder, { recursive: true, force: true });
-});
+useEmptyLibraryHost();
 
 const native = new NativeLibraryDatabaseDriver();
 const read = (sql: string, params: SqlParam[] = []) => native.queryRows({ sql, params });

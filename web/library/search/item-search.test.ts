@@ -1,9 +1,7 @@
 // Word search, pages, places, pills and counts over the real native commands: a real
 // index.sqlite and library folder reached through the test host.
-import { rmSync } from "node:fs";
-import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { setShellTransport } from "../../pages/shell";
-import { startTestHost, type TestHost } from "../../test/test-host";
+import { describe, expect, test } from "vitest";
+import { useEmptyLibraryHost } from "../../test/library-fixture";
 import { LibraryDatabase } from "../database/library-database";
 import { EmbeddingIndex } from "../embeddings/embedding-index";
 import { LibraryFolder } from "../folder-records";
@@ -15,22 +13,7 @@ import { newItem, newLinkItem, newTextItem, type ItemContext } from "../new-item
 import { customColourPill, kindPill, parseFilterPill, presetColourPill, tagPill, type FilterPill } from "./filter-pills";
 import { libraryQueryFor, placeForView, type LibraryPlace, type LibraryQuery } from "./library-query";
 
-let host: TestHost;
-
-beforeAll(async () => {
-  host = await startTestHost();
-});
-
-afterAll(async () => {
-  await host?.stop();
-});
-
-beforeEach(() => {
-  vi.restoreAllMocks();
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  setShellTransport({ kind: "test-host", url: host.url });
-  rmSync(host.libraryFolder, { recursive: true, force: true });
-});
+useEmptyLibraryHost();
 
 async function openLibrary() {
   const database = new LibraryDatabase(new NativeLibraryDatabaseDriver());

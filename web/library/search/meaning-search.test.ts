@@ -1,9 +1,7 @@
 // Meaning search over the real embedding index with a stand-in embedder, and its fall-back to
 // word search.
-import { rmSync } from "node:fs";
-import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { setShellTransport } from "../../pages/shell";
-import { startTestHost, type TestHost } from "../../test/test-host";
+import { describe, expect, test, vi } from "vitest";
+import { useEmptyLibraryHost } from "../../test/library-fixture";
 import { LibraryDatabase } from "../database/library-database";
 import { encodeItemEmbedding } from "../embedding-file";
 import { EmbeddingIndex, type EmbeddingStorage } from "../embeddings/embedding-index";
@@ -23,22 +21,7 @@ import {
   type SearchEmbedder,
 } from "./meaning-search";
 
-let host: TestHost;
-
-beforeAll(async () => {
-  host = await startTestHost();
-});
-
-afterAll(async () => {
-  await host?.stop();
-});
-
-beforeEach(() => {
-  vi.restoreAllMocks();
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  setShellTransport({ kind: "test-host", url: host.url });
-  rmSync(host.libraryFolder, { recursive: true, force: true });
-});
+useEmptyLibraryHost();
 
 const MODEL = "test-embedding-model";
 // A unit direction with a little of every other dimension.

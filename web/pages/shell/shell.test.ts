@@ -1,5 +1,6 @@
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import { startTestHost, type TestHost } from "../../test/test-host";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { useTestHost } from "../../test/library-fixture";
+import { startTestHost } from "../../test/test-host";
 import {
   assetUrl,
   emit,
@@ -13,15 +14,7 @@ import {
   windowLabel,
 } from ".";
 
-let host: TestHost;
-
-beforeAll(async () => {
-  host = await startTestHost();
-});
-
-afterAll(async () => {
-  await host?.stop();
-});
+const host = useTestHost();
 
 afterEach(() => {
   vi.unstubAllGlobals();
