@@ -27,16 +27,16 @@ struct ChildOptions {
     bool close_output_at_once = false;
 };
 
-inline ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::string& input, ChildOptions options = {}) {
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
-    std::vector<std::string> args = arguments;
-    args.insert(args.begin(), program);
+// execve's argument list of these words; the pointers point into `words`.
+inline std::vector<char*> argument_list(std::vector<std::string>& words) {
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// execve's environment: this process's, less its display and session bus.
+inline std::vector<char*> environment_without_session() {
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
@@ -46,6 +46,18 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
         envp.push_back(*e);
     }
     envp.push_back(nullptr);
+    return envp;
+}
+
+inline ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& input, ChildOptions options = {}) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> args = arguments;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv = argument_list(args);
+    std::vector<char*> envp = environment_without_session();
 
     pid_t pid = ::fork();
     if (pid == 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browser_bridge/native_messaging_registration.h"
+#include "tests/child_process.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -27,18 +28,8 @@ const char* const kChromium = "/usr/bin/chromium";
 pid_t start_browser(const std::vector<std::string>& arguments, const fs::path& log) {
     std::vector<std::string> args = arguments;
     args.insert(args.begin(), kChromium);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) {
-        std::string_view entry(*e);
-        if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
-            entry.starts_with("DBUS_SESSION_BUS_ADDRESS="))
-            continue;
-        envp.push_back(*e);
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argv = quarn::test::argument_list(args);
+    std::vector<char*> envp = quarn::test::environment_without_session();
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_t pid = ::fork();
     if (pid == 0) {
