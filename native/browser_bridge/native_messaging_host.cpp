@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser_bridge/library_inbox.h"
+#include "core/write_all.h"
 #include "library/library_files.h"
 
 namespace quarn::native_messaging_host {
@@ -36,19 +37,6 @@ ReadOutcome read_exactly(int fd, std::uint8_t* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return ReadOutcome::complete;
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Sends a failure reply whose own failure is of no consequence, then ends the host.

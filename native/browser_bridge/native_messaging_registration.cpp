@@ -13,6 +13,7 @@
 #include "core/app_identity.h"
 #include "core/home_folder.h"
 #include "core/text.h"
+#include "core/write_all.h"
 #include "library/library_files.h"
 
 #ifndef QUARN_EXTENSION_ID
@@ -77,19 +78,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 bool write_text(const std::filesystem::path& path, const std::string& text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd, text.data(), text.size());
     if (::close(fd) != 0) ok = false;
     return ok;
 }

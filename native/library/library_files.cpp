@@ -13,6 +13,7 @@
 
 #include "core/home_folder.h"
 #include "core/text.h"
+#include "core/write_all.h"
 #include "services/icloud_drive.h"
 
 namespace quarn::library_files {
@@ -61,19 +62,6 @@ std::string temporary_name(const std::string& target, const std::string& parent)
     if (name.size() + std::strlen(unique) + 10 <= NAME_MAX) return target + "." + unique + ".partial";
     // A long name would not fit with the suffix: use a short hidden name instead.
     return (parent == "/" ? std::string() : parent) + "/." + unique + ".partial";
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size < (1u << 30) ? size : (1u << 30));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void sync_folder(const std::string& folder) {
