@@ -106,6 +106,15 @@ export async function waitFor(check: () => Promise<boolean>, what: string, ms = 
 }
 
 // Launches the executable again with the same environment; gives its exit status.
+// Waits until the main window shows an app page that has finished loading.
+export async function pageLoaded(app: RunningApp): Promise<void> {
+  await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page");
+  await waitFor(
+    async () => (await app.driver.executeScript("return document.readyState")) === "complete",
+    "the main page to load",
+  );
+}
+
 export async function launchAgain(app: RunningApp, args: string[] = []): Promise<number | null> {
   return new Promise((done) => {
     const child = spawn(quarnExecutable, args, { env: app.env, stdio: "ignore" });

@@ -3,17 +3,13 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 
 let app: RunningApp;
 
 beforeAll(async () => {
   app = await startApp();
-  await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page");
-  await waitFor(
-    async () => (await app.driver.executeScript("return document.readyState")) === "complete",
-    "the main page to load",
-  );
+  await pageLoaded(app);
 });
 
 afterAll(async () => {

@@ -6,7 +6,7 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 
 // A stand-in for the connectivity probe on 127.0.0.1 that answers 204 while it is up.
 class ProbeServer {
@@ -30,14 +30,6 @@ class ProbeServer {
     server.closeAllConnections();
     await new Promise<void>((done) => server.close(() => done()));
   }
-}
-
-async function pageLoaded(app: RunningApp): Promise<void> {
-  await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page");
-  await waitFor(
-    async () => (await app.driver.executeScript("return document.readyState")) === "complete",
-    "the main page to load",
-  );
 }
 
 function attribute(app: RunningApp, selector: string, name: string): Promise<string | null> {

@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, readdirSync, statSync, symlinkSync, writeFileS
 import { join, relative } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, launchAgain, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, launchAgain, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
 
 // The built pages that the executable embeds.
 const distFolder = process.env.QUARN_WEB_DIST ?? join(repoRoot, "web/dist");
@@ -59,11 +59,7 @@ beforeAll(async () => {
     symlinkSync(join(home, "secret.txt"), join(real, "items/a/files/escape.txt"));
   });
   library = join(app.home, "Quarn");
-  await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page");
-  await waitFor(
-    async () => (await app.driver.executeScript("return document.readyState")) === "complete",
-    "the main page to load",
-  );
+  await pageLoaded(app);
 });
 
 afterAll(async () => {
