@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser_bridge/library_inbox.h"
-#include "core/write_all.h"
+#include "core/descriptor_io.h"
 #include "library/library_files.h"
 
 namespace quarn::native_messaging_host {

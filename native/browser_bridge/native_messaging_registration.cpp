@@ -1,6 +1,5 @@
 #include "browser_bridge/native_messaging_registration.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_identity.h"
+#include "core/descriptor_io.h"
 #include "core/home_folder.h"
 #include "core/text.h"
-#include "core/write_all.h"
 #include "library/library_files.h"
 
 #ifndef QUARN_EXTENSION_ID
@@ -59,18 +58,9 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    bool read = read_all(fd, text);
     ::close(fd);
+    if (!read) return std::nullopt;
     return text;
 }
 

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/descriptor_io.h"
 #include "core/home_folder.h"
 #include "core/text.h"
-#include "core/write_all.h"
 #include "services/icloud_drive.h"
 
 namespace quarn::library_files {
@@ -88,18 +88,9 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, Re
     }
     std::string bytes;
     if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    bool read = read_all(fd, bytes);
     ::close(fd);
+    if (!read) return std::nullopt;
     failure = ReadFailure::none;
     return bytes;
 }
