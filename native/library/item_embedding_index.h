@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 #include <sqlite3.h>
 
 #include "core/result.h"
@@ -14,7 +14,7 @@
 
 namespace quarn::item_embedding_index {
 
-using json = nlohmann::json;
+
 
 inline constexpr std::size_t kDimensions = 512;
 inline constexpr std::size_t kVectorBytes = kDimensions * 4;

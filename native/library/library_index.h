@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 #include <sqlite3.h>
 
 #include "core/result.h"
@@ -15,7 +15,7 @@
 
 namespace quarn::library_index {
 
-using json = nlohmann::json;
+
 
 // One statement as a page sends it: {"sql": ..., "params": [...]} or [sql, params].
 struct SqlStatement {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "core/headers.h"
 #include "core/result.h"
@@ -17,7 +17,7 @@
 
 namespace quarn {
 
-using json = nlohmann::json;
+
 using Bytes = std::vector<std::uint8_t>;
 
 class ShellServices;  // window, panel, tray and event operations of the running shell

@@ -1,6 +1,6 @@
 #include "shell/event_routes.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 namespace quarn {
 
@@ -28,7 +28,7 @@ std::vector<std::string> EventRoutes::listeners(const std::string& event) const 
 }
 
 std::string event_delivery_script(const std::string& event, const std::string& payload_json) {
-    const std::string name = nlohmann::json(event).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    const std::string name = quarn::json(event).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     return "document.dispatchEvent(new CustomEvent(\"quarn-shell-event\", {detail: {event: " + name +
            ", payload: " + payload_json + "}}));";
 }

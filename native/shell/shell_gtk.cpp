@@ -155,7 +155,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 }
 
 std::string marker_script(const std::string& label) {
-    const std::string l = nlohmann::json(label).dump();
+    const std::string l = quarn::json(label).dump();
     return "(() => { if (location.protocol !== \"quarn-app:\" || location.host !== \"localhost\") return;"
            " const root = document.documentElement; if (!root) return;"
            " root.dataset.quarnShell = \"linux\"; root.dataset.quarnWindow = " + l + "; })();";
@@ -597,19 +597,19 @@ void GtkShell::listen(const std::string& label, const std::string& event) { rout
 
 void GtkShell::unlisten(const std::string& label, const std::string& event) { routes_.unlisten(label, event); }
 
-void GtkShell::deliver(Window& w, const std::string& event, const nlohmann::json& payload) {
+void GtkShell::deliver(Window& w, const std::string& event, const quarn::json& payload) {
     const std::string script = event_delivery_script(
         event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     webkit_web_view_evaluate_javascript(w.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
+void GtkShell::emit(const std::string& event, const quarn::json& payload) {
     if (!on_main()) return run_on_main([this, event, payload] { emit(event, payload); });
     for (const auto& label : routes_.listeners(event))
         if (Window* w = find(label)) deliver(*w, event, payload);
 }
 
-void GtkShell::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
+void GtkShell::emit_to(const std::string& label, const std::string& event, const quarn::json& payload) {
     if (!on_main()) return run_on_main([this, label, event, payload] { emit_to(label, event, payload); });
     Window* w = find(label);
     if (!w || !routes_.listens(label, event)) return;  // dropped: nobody would hear it

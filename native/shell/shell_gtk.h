@@ -55,8 +55,8 @@ public:
     void show_main_window() override;
     void listen(const std::string& label, const std::string& event) override;
     void unlisten(const std::string& label, const std::string& event) override;
-    void emit(const std::string& event, const nlohmann::json& payload) override;
-    void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
+    void emit(const std::string& event, const quarn::json& payload) override;
+    void emit_to(const std::string& label, const std::string& event, const quarn::json& payload) override;
     void run_on_main(std::function<void()> work) override;
     void quit(int status) override;
     PanelHost* panel_host() override;        // panels_gtk.cpp
@@ -96,7 +96,7 @@ private:
     Result<Window*> window(const std::string& label);
     WebKitWebView* make_view(const std::string& label);
     void apply_geometry(Window& w);
-    void deliver(Window& w, const std::string& event, const nlohmann::json& payload);
+    void deliver(Window& w, const std::string& event, const quarn::json& payload);
     void follow_desktop_theme();
 
     WebKitWebContext* context_ = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "core/result.h"
 
@@ -83,8 +83,8 @@ public:
     // view or no listener is dropped.
     virtual void listen(const std::string& label, const std::string& event) = 0;
     virtual void unlisten(const std::string& label, const std::string& event) = 0;
-    virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
-    virtual void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) = 0;
+    virtual void emit(const std::string& event, const quarn::json& payload) = 0;
+    virtual void emit_to(const std::string& label, const std::string& event, const quarn::json& payload) = 0;
 
     // Runs the function on the main loop (at once when called there). Shell operations may
     // be called only on the main loop; commands on the worker pool go through this.

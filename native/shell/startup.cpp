@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "browser_bridge/native_messaging_registration.h"
 #include "config/app_config.h"
@@ -39,7 +39,7 @@ Launch read_launch(const std::vector<std::string>& args) {
 
 std::optional<std::vector<std::string>> parse_deep_link_payload(std::string_view payload) {
     try {
-        auto value = nlohmann::json::parse(payload);
+        auto value = quarn::json::parse(payload);
         if (!value.is_array()) return std::nullopt;
         std::vector<std::string> urls;
         for (const auto& v : value) {
@@ -47,7 +47,7 @@ std::optional<std::vector<std::string>> parse_deep_link_payload(std::string_view
             urls.push_back(v.get<std::string>());
         }
         return urls;
-    } catch (const nlohmann::json::exception&) {
+    } catch (const quarn::json::exception&) {
         return std::nullopt;
     }
 }
@@ -96,7 +96,7 @@ void on_second_launch(ShellServices& shell, const std::vector<std::string>& args
     auto launch = read_launch(args);
     if (!launch.deep_links.empty()) {
         // A link opened while the application runs arrives as a later launch.
-        auto urls = parse_deep_link_payload(nlohmann::json(launch.deep_links).dump());
+        auto urls = parse_deep_link_payload(quarn::json(launch.deep_links).dump());
         if (urls) open_quarn_link(shell, *urls);
         return;
     }

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "shell/tray.h"
 
 #include "shell/settings_window.h"

@@ -146,8 +146,8 @@ public:
     }
     void listen(const std::string&, const std::string&) override {}
     void unlisten(const std::string&, const std::string&) override {}
-    void emit(const std::string& e, const nlohmann::json& p) override { sent.push_back({"*", e + " " + p.dump()}); }
-    void emit_to(const std::string& l, const std::string& e, const nlohmann::json& p) override {
+    void emit(const std::string& e, const quarn::json& p) override { sent.push_back({"*", e + " " + p.dump()}); }
+    void emit_to(const std::string& l, const std::string& e, const quarn::json& p) override {
         sent.push_back({l, e + " " + p.dump()});
     }
     void run_on_main(std::function<void()> work) override { work(); }

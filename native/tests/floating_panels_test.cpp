@@ -241,23 +241,23 @@ TEST(FloatingPanels, CommandsNameTheMissingPanel) {
     without.with_panels = false;
     struct Case {
         const char* command;
-        nlohmann::json args;
+        quarn::json args;
         const char* sentence;
     } cases[] = {
-        {"show_capture_hud", nlohmann::json::object(), "The Capture HUD window is not available."},
-        {"hide_capture_hud", nlohmann::json::object(), "The Capture HUD window is not available."},
-        {"focus_capture_hud", nlohmann::json::object(), "The Capture HUD window is not available."},
+        {"show_capture_hud", quarn::json::object(), "The Capture HUD window is not available."},
+        {"hide_capture_hud", quarn::json::object(), "The Capture HUD window is not available."},
+        {"focus_capture_hud", quarn::json::object(), "The Capture HUD window is not available."},
         {"resize_capture_hud", {{"height", 40}}, "The Capture HUD window is not available."},
-        {"drag_capture_hud", nlohmann::json::object(), "The Capture HUD window is not available."},
+        {"drag_capture_hud", quarn::json::object(), "The Capture HUD window is not available."},
         {"show_quick_capture", {{"width", 460}, {"height", 300}}, "The Quick Capture window is not available."},
-        {"hide_quick_capture", nlohmann::json::object(), "The Quick Capture window is not available."},
-        {"show_voice_recorder", nlohmann::json::object(), "The voice recorder window is not available."},
-        {"hide_voice_recorder", nlohmann::json::object(), "The voice recorder window is not available."},
-        {"focus_voice_recorder", nlohmann::json::object(), "The voice recorder window is not available."},
+        {"hide_quick_capture", quarn::json::object(), "The Quick Capture window is not available."},
+        {"show_voice_recorder", quarn::json::object(), "The voice recorder window is not available."},
+        {"hide_voice_recorder", quarn::json::object(), "The voice recorder window is not available."},
+        {"focus_voice_recorder", quarn::json::object(), "The voice recorder window is not available."},
         {"resize_voice_recorder", {{"width", 240}, {"height", 44}}, "The voice recorder window is not available."},
-        {"drag_voice_recorder", nlohmann::json::object(), "The voice recorder window is not available."},
-        {"show_timer_notch", nlohmann::json::object(), "The timer notch window is not available."},
-        {"hide_timer_notch", nlohmann::json::object(), "The timer notch window is not available."},
+        {"drag_voice_recorder", quarn::json::object(), "The voice recorder window is not available."},
+        {"show_timer_notch", quarn::json::object(), "The timer notch window is not available."},
+        {"hide_timer_notch", quarn::json::object(), "The timer notch window is not available."},
     };
     for (ShellServices* s : {static_cast<ShellServices*>(&shell), static_cast<ShellServices*>(&without),
                              static_cast<ShellServices*>(nullptr)}) {
@@ -287,7 +287,7 @@ TEST(FloatingPanels, CommandsReachThePanelsThroughTheTable) {
     EXPECT_EQ(d.call(call).value, nullptr);
     expect_at(p.at("quick-capture"), 730, 194.4);
     call.name = "show_main_window_from_notch";
-    call.arguments = nlohmann::json::object();
+    call.arguments = quarn::json::object();
     EXPECT_EQ(d.call(call).value, nullptr);
     EXPECT_EQ(p.shell.calls.back(), "show main window");
     call.name = "show_timer_notch";

@@ -152,6 +152,14 @@ TEST_F(EmbeddingIndexTest, AnUpsertReplacesTheItemsRow) {
     EXPECT_EQ(by_id(read_metadata()), by_id({metadata("item-a", "model-two", 3), metadata("item-b", "model-two", 4)}));
 }
 
+TEST_F(EmbeddingIndexTest, MetadataKeysComeInTheirOwnOrder) {
+    expect_ok(upsert(stored("item-a", "model-one", 1)));
+    std::vector<std::string> keys;
+    const json rows = read_metadata();
+    for (const auto& [key, value] : rows.at(0).items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"itemId", "model", "descriptionHash", "changedAt", "sha256"}));
+}
+
 TEST_F(EmbeddingIndexTest, AVectorOfTheWrongSizeLeavesTheOldRow) {
     expect_ok(upsert(stored("item-a", "m", 1)));
     for (std::size_t values : {511u, 513u, 0u}) {

@@ -64,7 +64,7 @@ TEST(SettingsWindow, AnOpenWindowIsBroughtForwardAndToldTheSection) {
         call.arguments = {{"section", ignored}};
         EXPECT_EQ(d.call(call).value, nullptr);
     }
-    call.arguments = nlohmann::json::object();  // an absent section reads as none
+    call.arguments = quarn::json::object();  // an absent section reads as none
     EXPECT_EQ(d.call(call).value, nullptr);
     EXPECT_TRUE(shell.sent.empty());
     EXPECT_EQ(shell.created.size(), 1u);
