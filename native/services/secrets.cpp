@@ -179,6 +179,16 @@ struct Paths {
 
 enum class Outcome { Done, Failed, NoAnswer };
 
+// The sentence for a step that ended so, `failed` when the service refused; nothing when done.
+const char* failure_of(Outcome outcome, const char* failed) {
+    switch (outcome) {
+    case Outcome::NoAnswer: return kUnavailable;
+    case Outcome::Failed: return failed;
+    case Outcome::Done: break;
+    }
+    return nullptr;
+}
+
 // The entry's items in every collection, found by service and account.
 Outcome find_items(Entry& entry, Paths& paths) {
     GError* failure = nullptr;
@@ -245,22 +255,14 @@ Result<std::optional<std::string>> read_secret(SecretName name) {
     if (!entry.opened()) return error(kUnavailable);
 
     Paths paths;
-    switch (find_items(entry, paths)) {
-    case Outcome::NoAnswer: return error(kUnavailable);
-    case Outcome::Failed: return error(kCouldNotRead);
-    case Outcome::Done: break;
-    }
+    if (const char* failure = failure_of(find_items(entry, paths), kCouldNotRead)) return error(failure);
     gchar* path = nullptr;
     if (paths.unlocked[0]) {
         path = paths.unlocked[0];
     } else if (paths.locked[0]) {
         path = paths.locked[0];
         gchar* one[] = {path, nullptr};
-        switch (unlock_items(entry, one)) {
-        case Outcome::NoAnswer: return error(kUnavailable);
-        case Outcome::Failed: return error(kCouldNotRead);
-        case Outcome::Done: break;
-        }
+        if (const char* failure = failure_of(unlock_items(entry, one), kCouldNotRead)) return error(failure);
     } else {
         return std::optional<std::string>{};
     }
@@ -325,18 +327,11 @@ Status delete_secret(SecretName name) {
     if (!entry.opened()) return error(kUnavailable);
 
     Paths paths;
-    switch (find_items(entry, paths)) {
-    case Outcome::NoAnswer: return error(kUnavailable);
-    case Outcome::Failed: return error(kCouldNotRemove);
-    case Outcome::Done: break;
-    }
+    if (const char* failure = failure_of(find_items(entry, paths), kCouldNotRemove)) return error(failure);
     // A locked item can't be removed: unlock every one first, or remove nothing.
     if (paths.locked[0]) {
-        switch (unlock_items(entry, paths.locked)) {
-        case Outcome::NoAnswer: return error(kUnavailable);
-        case Outcome::Failed: return error(kCouldNotRemove);
-        case Outcome::Done: break;
-        }
+        if (const char* failure = failure_of(unlock_items(entry, paths.locked), kCouldNotRemove))
+            return error(failure);
     }
     for (gchar** list : {paths.unlocked, paths.locked}) {
         for (gchar** path = list; *path; ++path) {
