@@ -29,30 +29,13 @@ using http_fetch::ResponseHead;
 
 namespace {
 
-int listen_on_loopback(int* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
 // A raw server on 127.0.0.1: counts the connections it accepts; to each it sends `reply`
 // once the request head has arrived, then holds the connection until the peer closes it
 // or the server stops.
 class RawServer {
 public:
     explicit RawServer(std::string reply = "") : reply_(std::move(reply)) {
-        listener_ = listen_on_loopback(&port_);
+        listener_ = test::listen_on_loopback(&port_);
         stop_ = ::eventfd(0, EFD_CLOEXEC);
         thread_ = std::thread([this] { serve(); });
     }
@@ -425,7 +408,7 @@ TEST(HttpFetch, RequestsCarryMethodHeadersAndBody) {
 
 TEST(HttpFetch, NetworkFailuresSayErrorSendingRequest) {
     int port = 0;
-    int fd = listen_on_loopback(&port);
+    int fd = test::listen_on_loopback(&port);
     ::close(fd);  // nothing listens there now
     Client client;
     auto id = open(client, {.url = "http://127.0.0.1:" + std::to_string(port) + "/?token=secret"});

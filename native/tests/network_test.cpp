@@ -26,23 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int listening_socket(int* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
 // A server on 127.0.0.1 that answers each connection with fixed bytes and then keeps
 // it open, so that a client waiting for more waits until its own limit. With
 // `gather` > 1 it answers nobody until that many connections are open at once.
@@ -50,7 +33,7 @@ class RawServer {
 public:
     explicit RawServer(std::vector<std::string> replies, std::size_t gather = 1)
         : replies_(std::move(replies)), gather_(gather) {
-        listener_ = listening_socket(&port_);
+        listener_ = test::listen_on_loopback(&port_);
         stop_ = ::eventfd(0, EFD_CLOEXEC);
         thread_ = std::thread([this] { serve(); });
     }
@@ -201,7 +184,7 @@ TEST_F(NetworkProbe, SilenceOrAnUnfinishedHeadIsOfflineAfterTheLimit) {
 
 TEST_F(NetworkProbe, AnAddressNobodyServesIsOffline) {
     int port = 0;
-    int fd = listening_socket(&port);
+    int fd = test::listen_on_loopback(&port);
     ASSERT_GE(fd, 0);
     ::close(fd);  // the port now refuses connections
     for (std::string url : {"http://127.0.0.1:" + std::to_string(port) + "/probe", std::string("http://[::1]:0/"),

@@ -24,4 +24,7 @@ private:
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);
 
+// A listening TCP socket on 127.0.0.1 with a port chosen by the system; -1 on failure.
+int listen_on_loopback(int* port);
+
 }  // namespace quarn::test
