@@ -91,7 +91,9 @@ TEST(Tray, ChoicesGoWhereTheirEntrySays) {
         const bool shown = std::count(t.shell.calls.begin(), t.shell.calls.end(), "show main window") == 1;
         EXPECT_EQ(shown, c.shows_main);
         EXPECT_EQ(t.events_to_main(), std::vector<std::string>{std::string("tray://action \"") + c.id + "\""});
-        if (c.shows_main) EXPECT_EQ(t.shell.calls.front(), "show main window");  // before the event
+        if (c.shows_main) {
+            EXPECT_EQ(t.shell.calls.front(), "show main window");  // before the event
+        }
         EXPECT_TRUE(t.shell.created.empty());
     }
 }
