@@ -5,7 +5,7 @@ import type { ChangeStamp } from "./change-stamp";
 import type { items } from "./database/schema";
 import type { StoredItemRecord } from "./folder-records";
 import type { ItemContent } from "./item-content";
-import type { ItemRecord } from "./item-record";
+import { ITEM_RECORD_KEYS, type ItemRecord } from "./item-record";
 import { itemSourceIdentity } from "./source-identity";
 import { itemBodyText } from "./item-text";
 
@@ -15,20 +15,6 @@ export type PreparationState = "preparing" | null;
 
 /** A record read back from the index or returned by a write: its stamp and whether it is being prepared. */
 export type LibraryItem = ItemRecord & { changedAt: ChangeStamp; preparationState: PreparationState };
-
-const REQUIRED_FIELDS = [
-  "id",
-  "title",
-  "content",
-  "sizeBytes",
-  "note",
-  "tags",
-  "collectionIds",
-  "createdAt",
-  "favorite",
-  "status",
-  "appearance",
-] as const;
 
 const OPTIONAL_FIELDS = [
   "thumbnail",
@@ -40,6 +26,11 @@ const OPTIONAL_FIELDS = [
   "suggestedCollections",
   "reminder",
 ] as const;
+
+// Every other key of the record but the file hash, which is never written.
+const REQUIRED_FIELDS = ITEM_RECORD_KEYS.filter(
+  (key) => key !== "fileHash" && !(OPTIONAL_FIELDS as readonly string[]).includes(key),
+);
 
 /**
  * The fields of a record that are stored, in writer order: the required ones, then each optional
