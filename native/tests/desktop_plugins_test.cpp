@@ -22,25 +22,16 @@
 #include "services/desktop_opener.h"
 #include "shell/plugin_operations.h"
 #include "shell/process_restart.h"
+#include "tests/plugin_call.h"
 #include "tests/test_support.h"
 
 using namespace quarn;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-namespace {
+using test::plugin_call;
 
-dispatcher::Answer plugin_call(const std::string& label, const std::string& name, json args) {
-    dispatcher::Call call;
-    call.name = name;
-    call.window_label = label;
-    call.arguments = std::move(args);
-    auto p = std::make_shared<std::promise<dispatcher::Answer>>();
-    auto f = p->get_future();
-    plugin_operations::call(nullptr, call, [p](dispatcher::Answer a) { p->set_value(std::move(a)); });
-    if (f.wait_for(15s) != std::future_status::ready) throw std::runtime_error("no answer in time");
-    return f.get();
-}
+namespace {
 
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {

@@ -19,6 +19,7 @@
 
 #include "services/http_fetch.h"
 #include "shell/plugin_operations.h"
+#include "tests/plugin_call.h"
 #include "tests/test_support.h"
 
 using namespace quarn;
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 using http_fetch::Bytes;
 using http_fetch::Client;
 using http_fetch::ResponseHead;
+
+using test::plugin_call;
 
 namespace {
 
@@ -164,17 +167,6 @@ std::uint64_t open(Client& client, http_fetch::Request r, http_fetch::ScopeCheck
     auto id = client.open("main", std::move(r), std::move(scope));
     if (!id) throw std::runtime_error(id.error());
     return *id;
-}
-
-dispatcher::Answer plugin_call(const std::string& label, const std::string& name, json args) {
-    dispatcher::Call call;
-    call.name = name;
-    call.window_label = label;
-    call.arguments = std::move(args);
-    auto p = std::make_shared<std::promise<dispatcher::Answer>>();
-    auto f = p->get_future();
-    plugin_operations::call(nullptr, call, [p](dispatcher::Answer a) { p->set_value(std::move(a)); });
-    return wait(f);
 }
 
 }  // namespace
