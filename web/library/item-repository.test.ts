@@ -13,6 +13,7 @@ import { ITEMS_NOT_READ_ERROR, ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "./
 import { ItemRepository, type LibraryItem } from "./item-repository";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "./native-command-bridge";
 import { newItem, newLinkItem, newTextItem, type ItemContext } from "./new-items";
+import { applyCollectionEntries } from "./library-entries";
 import { sha256Hex } from "./sha256";
 
 // The native driver with a switch that makes the next transaction fail, and a record of what was sent.
@@ -296,8 +297,80 @@ describe("tags and collections", () => {
     await library.items.saveItems([a]);
     expect(await rows(library, "SELECT collection_id FROM collection_items")).toEqual([["c1"]]);
     expect(await rows(library, "SELECT collection_ids_json FROM items")).toEqual([['["ghost","c1"]']]);
-    expect((await library.items.getItem(a.id))!.collectionIds).toEqual(["c1"]);
+    expect((await library.items.getItem(a.id))!.collectionIds).toEqual(["ghost", "c1"]);
     expect(itemJson(a.id).collectionIds).toEqual(["ghost", "c1"]);
+  });
+
+  test("an edit keeps the id of a collection that has not arrived yet, which the item joins once it exists", async () => {
+    const library = await openLibrary();
+    const early = note("Named early", { collectionIds: ["col-X"] });
+    const moved = note("Moved away", { collectionIds: ["col-X"] });
+    await library.items.saveItems([early, moved]);
+    await library.items.changeItem(early.id, (record) => ({ ...record, favorite: !record.favorite }));
+    await library.items.changeItem(moved.id, (record) => ({ ...record, collectionIds: ["c1"] }));
+    expect(itemJson(early.id).collectionIds).toEqual(["col-X"]);
+    expect(itemJson(moved.id).collectionIds).toEqual(["c1"]);
+
+    await library.database.enqueueWrite(() =>
+      applyCollectionEntries(library.storage, [
+        ["col-X", { id: "col-X", name: "X", description: "", icon: "folder", createdAt: "2026-03-01T00:00:00.000Z", changedAt: `2026-03-01T00:00:00.000Z#${DEVICE}` }],
+      ]),
+    );
+    expect(await rows(library, "SELECT item_id FROM collection_items WHERE collection_id = 'col-X'")).toEqual([[early.id]]);
+    expect((await library.items.getItem(moved.id))!.collectionIds).toEqual(["c1"]);
+  });
+
+  test("two windows saving the same new tag at once both land on one tag row", async () => {
+    for (let round = 0; round < 5; round++) {
+      const main = await openLibrary();
+      const settings = await openLibrary();
+      // Both transactions are built before either is sent.
+      let release!: () => void;
+      const bothBuilt = new Promise<void>((resolve) => (release = resolve));
+      let built = 0;
+      for (const window of [main, settings]) {
+        const send = window.driver.executeTransaction.bind(window.driver);
+        window.driver.executeTransaction = async (statements) => {
+          if (++built === 2) release();
+          await bothBuilt;
+          return send(statements);
+        };
+      }
+      const tag = `Fresh ${round}`;
+      const a = note(`A ${round}`, { tags: [tag] });
+      const b = note(`B ${round}`, { tags: [tag.toUpperCase()] });
+      await Promise.all([main.items.saveItems([a]), settings.items.saveItems([b])]);
+      const tagRows = await rows(main, "SELECT id FROM tags WHERE normalized_name = ?", [tag.toLowerCase()]);
+      expect(tagRows).toHaveLength(1);
+      expect(await rows(main, "SELECT item_id FROM item_tags WHERE tag_id = ? ORDER BY item_id", [tagRows[0][0]])).toEqual(
+        [[a.id], [b.id]].sort(),
+      );
+    }
+  });
+
+  test("a tag row or collection removed by another window after the statements were built doesn't fail the save", async () => {
+    const library = await openLibrary();
+    await addCollection(library, "c1");
+    await library.items.saveItems([note("Holder", { tags: ["shared"] })]);
+    const holder = (await rows(library, "SELECT id FROM items"))[0][0] as string;
+    const send = library.driver.executeTransaction.bind(library.driver);
+    library.driver.executeTransaction = async (statements) => {
+      library.driver.executeTransaction = send;
+      // The other window lets go of the tag and deletes the collection in between.
+      await send([
+        { sql: "DELETE FROM item_tags", params: [] },
+        { sql: "DELETE FROM tags", params: [] },
+        { sql: "DELETE FROM collection_items", params: [] },
+        { sql: "DELETE FROM collections", params: [] },
+      ]);
+      return send(statements);
+    };
+    const a = note("Late", { tags: ["Shared"], collectionIds: ["c1"] });
+    await library.items.saveItems([a]);
+    expect(await rows(library, "SELECT name FROM tags")).toEqual([["Shared"]]);
+    expect((await library.items.getItem(a.id))!).toMatchObject({ tags: ["Shared"], collectionIds: ["c1"] });
+    expect(await rows(library, "SELECT count(*) FROM collection_items")).toEqual([[0]]);
+    expect((await library.items.getItem(holder))!.tags).toEqual([]);
   });
 
   test("suggested collections are stored as the record's list of names", async () => {
@@ -348,6 +421,30 @@ describe("records from elsewhere", () => {
     expect(readFileSync(itemJsonPath(record.id), "utf8")).toBe(`${JSON.stringify(record, null, 2)}\n`);
     expect((await library.items.getItem(record.id))!.changedAt).toBe(stamp);
     expect(heard).not.toHaveBeenCalled();
+  });
+
+  test("received records without sizeBytes are written as received and their rows carry the computed size", async () => {
+    const library = await openLibrary();
+    const stamp = "2026-02-02T02:02:02.002Z#dev_OtherDevice";
+    const { sizeBytes: _size, ...sizeless } = note("Arrived without a size");
+    const received = { ...sizeless, changedAt: stamp } as StoredItemRecord;
+    const other = { ...note("Arrived with one"), changedAt: stamp } as StoredItemRecord;
+    await library.database.enqueueWrite(() => library.items.writeItemRecords([received, other]), "sync");
+    expect(readFileSync(itemJsonPath(received.id), "utf8")).toBe(`${JSON.stringify(received, null, 2)}\n`);
+    expect(itemJson(received.id)).not.toHaveProperty("sizeBytes");
+    const [row] = await rows(library, "SELECT size_bytes, changed_at FROM items WHERE id = ?", [received.id]);
+    expect(row).toEqual([_size, stamp]);
+    expect((await library.items.getItemsByIds([received.id, other.id])).map((item) => item.id).sort()).toEqual([received.id, other.id].sort());
+  });
+
+  test("a received batch holding an invalid record is refused before any file is written", async () => {
+    const library = await openLibrary();
+    const fine = { ...note("Fine"), changedAt: "2026-02-02T02:02:02.002Z#dev_OtherDevice" } as StoredItemRecord;
+    const broken = { ...fine, id: "broken", status: "lost" } as unknown as StoredItemRecord;
+    await expect(library.database.enqueueWrite(() => library.items.writeItemRecords([fine, broken]), "sync")).rejects.toThrow(
+      ITEMS_NOT_SAVED_ERROR,
+    );
+    expect(existsSync(itemJsonPath(fine.id))).toBe(false);
   });
 
   test("rows that fail the schema are refused as a batch", async () => {

@@ -234,13 +234,20 @@ export class ItemRepository {
     return this.writeStoredRecords(this.validForStore(records), preparing);
   }
 
-  /** Writes the records as given: each item.json in order, then their rows in one transaction. */
+  /**
+   * Writes the records as given: each item.json in order, then their rows in one transaction. The
+   * rows come from the records as validation reads them (a received record may lack its size),
+   * each with its own stamp and preparing mark; an invalid batch is refused before any file.
+   */
   async writeItemRecords(records: readonly StoredItemRecord[]): Promise<void> {
     if (records.length === 0) return;
-    for (const record of records) {
-      await this.storage.folder.files.writeText(`${itemFolderPath(record)}/item.json`, indentedJsonFile(record));
-    }
-    await this.database.executeTransaction(await this.rowStatements(records));
+    const valid = this.validForStore(records);
+    const rowRecords = valid.map((record, at): StoredItemRecord => {
+      const row: StoredItemRecord = { ...record, changedAt: records[at].changedAt };
+      if (records[at].preparing === true) row.preparing = true;
+      return row;
+    });
+    await this.writeFilesAndRows(records, rowRecords);
   }
 
   /** Removes the items' folders and vectors, and gives the statements that remove their rows. */
@@ -276,24 +283,16 @@ export class ItemRepository {
   async readItemRecordsFromRows(rows: readonly ItemRow[]): Promise<LibraryItem[]> {
     if (rows.length === 0) return [];
     const ids = unique(rows.map((row) => row.id));
-    const [memberships, tagNames] = await Promise.all([
-      this.queries
-        .select({ itemId: collectionItems.itemId, collectionId: collectionItems.collectionId })
-        .from(collectionItems)
-        .innerJoin(collections, eq(collections.id, collectionItems.collectionId))
-        .where(inArray(collectionItems.itemId, ids)),
-      this.queries
-        .select({ itemId: itemTags.itemId, name: tags.name })
-        .from(itemTags)
-        .innerJoin(tags, eq(tags.id, itemTags.tagId))
-        .where(inArray(itemTags.itemId, ids))
-        .orderBy(asc(tags.normalizedName)),
-    ]);
-    const collectionIdsByItem = groupBy(memberships, (row) => row.itemId, (row) => row.collectionId);
+    const tagNames = await this.queries
+      .select({ itemId: itemTags.itemId, name: tags.name })
+      .from(itemTags)
+      .innerJoin(tags, eq(tags.id, itemTags.tagId))
+      .where(inArray(itemTags.itemId, ids))
+      .orderBy(asc(tags.normalizedName));
     const tagsByItem = groupBy(tagNames, (row) => row.itemId, (row) => row.name);
     let candidates: Record<string, unknown>[];
     try {
-      candidates = rows.map((row) => recordCandidateOfRow(row, tagsByItem.get(row.id) ?? [], collectionIdsByItem.get(row.id) ?? []));
+      candidates = rows.map((row) => recordCandidateOfRow(row, tagsByItem.get(row.id) ?? []));
     } catch {
       throw new Error(ITEMS_NOT_READ_ERROR);
     }
@@ -480,8 +479,16 @@ export class ItemRepository {
       if (preparing) next.preparing = true;
       return next;
     });
-    await this.writeItemRecords(stored);
+    await this.writeFilesAndRows(stored, stored);
     return stored;
+  }
+
+  private async writeFilesAndRows(files: readonly StoredItemRecord[], rows: readonly StoredItemRecord[]): Promise<void> {
+    if (files.length === 0) return;
+    for (const record of files) {
+      await this.storage.folder.files.writeText(`${itemFolderPath(record)}/item.json`, indentedJsonFile(record));
+    }
+    await this.database.executeTransaction(await this.rowStatements(rows));
   }
 
   private async storeItemsWithFiles(list: readonly ItemWithFiles[]): Promise<void> {
@@ -523,38 +530,36 @@ export class ItemRepository {
     );
     statements.push(toStatement(q.delete(deletions).where(and(eq(deletions.entity, "item"), inArray(deletions.entityId, ids)))));
 
-    const keys = unique(records.flatMap((record) => record.tags.map(tagKey)).filter((key) => key !== ""));
-    const wantedCollections = unique(records.flatMap((record) => record.collectionIds));
-    const [knownTags, knownCollections, linkedTags] = await Promise.all([
-      keys.length === 0
-        ? Promise.resolve([])
-        : q.select({ id: tags.id, key: tags.normalizedName }).from(tags).where(inArray(tags.normalizedName, keys)),
-      wantedCollections.length === 0
-        ? Promise.resolve([])
-        : q.select({ id: collections.id }).from(collections).where(inArray(collections.id, wantedCollections)),
-      q.selectDistinct({ tagId: itemTags.tagId }).from(itemTags).where(inArray(itemTags.itemId, ids)),
-    ]);
+    const linkedTags = await q.selectDistinct({ tagId: itemTags.tagId }).from(itemTags).where(inArray(itemTags.itemId, ids));
 
     statements.push(toStatement(q.delete(collectionItems).where(inArray(collectionItems.itemId, ids))));
     statements.push(toStatement(q.delete(itemTags).where(inArray(itemTags.itemId, ids))));
 
-    const tagIdByKey = new Map(knownTags.map((row) => [row.key, row.id]));
-    const existingCollections = new Set(knownCollections.map((row) => row.id));
+    // Collections and tag rows are looked up inside the transaction: another window may add or
+    // remove them between any read made here and the commit.
+    const keysSeen = new Set<string>();
     for (const record of records) {
       for (const collectionId of record.collectionIds) {
-        if (!existingCollections.has(collectionId)) continue;
-        statements.push(toStatement(q.insert(collectionItems).values({ itemId: record.id, collectionId }).onConflictDoNothing()));
+        const existing = q
+          .select({ collectionId: collections.id, itemId: sql`${record.id}`.as("item_id") })
+          .from(collections)
+          .where(eq(collections.id, collectionId));
+        statements.push(toStatement(q.insert(collectionItems).select(existing).onConflictDoNothing()));
       }
       for (const tag of record.tags) {
         const key = tagKey(tag);
         if (key === "") continue;
-        let tagId = tagIdByKey.get(key);
-        if (tagId === undefined) {
-          tagId = shortId();
-          tagIdByKey.set(key, tagId);
-          statements.push(toStatement(q.insert(tags).values({ id: tagId, name: tagDisplayName(tag), normalizedName: key, changedAt: null })));
+        if (!keysSeen.has(key)) {
+          keysSeen.add(key);
+          // An existing row keeps its name.
+          const row = { id: shortId(), name: tagDisplayName(tag), normalizedName: key, changedAt: null };
+          statements.push(toStatement(q.insert(tags).values(row).onConflictDoNothing({ target: tags.normalizedName })));
         }
-        statements.push(toStatement(q.insert(itemTags).values({ itemId: record.id, tagId }).onConflictDoNothing()));
+        const tagRow = q
+          .select({ itemId: sql`${record.id}`.as("item_id"), tagId: tags.id })
+          .from(tags)
+          .where(eq(tags.normalizedName, key));
+        statements.push(toStatement(q.insert(itemTags).select(tagRow).onConflictDoNothing()));
       }
     }
     statements.push(...this.orphanTagCleanup(linkedTags.map((row) => row.tagId)));

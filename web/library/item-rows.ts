@@ -81,8 +81,12 @@ export function itemRowOf(record: StoredItemRecord): ItemRow {
   };
 }
 
-/** The record fields of a row, for validation; tags and collection ids come from their own tables. */
-export function recordCandidateOfRow(row: ItemRow, tags: string[], collectionIds: string[]): Record<string, unknown> {
+/**
+ * The record fields of a row, for validation; the tags come from their own table. The collection
+ * ids are every id the record named, those of collections that don't exist yet included, so that
+ * an edit of the record keeps them.
+ */
+export function recordCandidateOfRow(row: ItemRow, tags: string[]): Record<string, unknown> {
   const candidate: Record<string, unknown> = {
     id: row.id,
     title: row.title,
@@ -90,7 +94,7 @@ export function recordCandidateOfRow(row: ItemRow, tags: string[], collectionIds
     sizeBytes: row.sizeBytes,
     note: row.note,
     tags,
-    collectionIds,
+    collectionIds: row.collectionIdsJson,
     createdAt: new Date(row.createdAtMs).toISOString(),
     favorite: row.favorite,
     status: row.status,
