@@ -382,6 +382,19 @@ describe("tags and collections", () => {
   });
 });
 
+describe("text holding half an emoji", () => {
+  test("a save goes through: item.json keeps the half as an escape and the row holds U+FFFD", async () => {
+    const library = await openLibrary();
+    const pasted = note("Pasted \ud83d text", { note: "\ude00 alone", tags: [`${"x".repeat(119)}😀`, "half \ud83d"] });
+    await library.items.saveItems([pasted]);
+    const text = readFileSync(itemJsonPath(pasted.id), "utf8");
+    expect(text).toContain("Pasted \\ud83d text");
+    expect(text).toContain("\\ude00 alone");
+    expect(await rows(library, "SELECT title, note FROM items")).toEqual([["Pasted \ufffd text", "\ufffd alone"]]);
+    expect(await rows(library, "SELECT name FROM tags ORDER BY name")).toEqual([["half \ufffd"], ["x".repeat(119)]]);
+  });
+});
+
 describe("tombstones", () => {
   test("deleting three items writes three tombstones under one stamp; a missing id deletes nothing", async () => {
     const library = await openLibrary();

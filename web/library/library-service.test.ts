@@ -306,6 +306,26 @@ describe("rebuilding an empty index from the folder", () => {
     expect(existsSync(join(fixture.folder, "items/welcome-note"))).toBe(false);
   });
 
+  test("a record holding half an emoji and a tag cut before an emoji rebuild; the row holds U+FFFD", async () => {
+    const longTag = `${"x".repeat(119)}😀`;
+    const halves = record(1, { title: "Broken \ud83d", note: "tail \ude00", tags: [longTag] });
+    // item.json as the record writer leaves it: the lone halves as \u escapes.
+    const text = fileText(halves);
+    expect(text).toContain("\\ud83d");
+    fixture.writeFile(`items/${halves.id}/item.json`, text);
+    // A tag that was cut between the halves of the pair and named so.
+    const cutTag = `${"x".repeat(119)}\ud83d`;
+    fixture.writeFile("tags.json", fileText({ [cutTag]: { name: cutTag, changedAt: "2026-01-04T00:00:00.000Z#dev_x" } }));
+    const library = await openLibraryService(fixture.opening());
+    expect(await fixture.rows("SELECT title, note FROM items")).toEqual([["Broken \ufffd", "tail \ufffd"]]);
+    expect((await library.items.getItem(halves.id))!.tags).toEqual(["x".repeat(119)]);
+    expect(await fixture.rows("SELECT name, normalized_name FROM tags ORDER BY name")).toEqual([
+      ["x".repeat(119), "x".repeat(119)],
+      [`${"x".repeat(119)}\ufffd`, `${"x".repeat(119)}\ufffd`],
+    ]);
+    expect(fixture.readFile(`items/${halves.id}/item.json`)).toBe(text);
+  });
+
   test("an index holding only deletions is used unchanged", async () => {
     await openLibraryService(fixture.opening({ welcomePhoto: false }));
     const driver = new CountingDriver();

@@ -10,6 +10,9 @@ describe("tag names", () => {
     ["   ", "", ""],
     [`${"x".repeat(119)} y`, "x".repeat(119), "x".repeat(119)],
     ["😀".repeat(61), `${"😀".repeat(60)}`, `${"😀".repeat(60)}`],
+    // The 120th code unit starts a pair: the name keys on 119 units rather than half an emoji.
+    [`${"x".repeat(119)}😀`, "x".repeat(119), "x".repeat(119)],
+    [`${"a".repeat(118)}😀b`, `${"a".repeat(118)}😀`, `${"a".repeat(118)}😀`],
     ["ÄPFEL", "ÄPFEL", "äpfel"],
   ])("%j shows as %j with key %j", (name, display, key) => {
     expect(tagDisplayName(name)).toBe(display);

@@ -24,11 +24,22 @@ function requestOf(args: InvokeArgs | undefined, options: InvokeOptions | undefi
     body = args instanceof Uint8Array ? new Uint8Array(args) : args;
   } else {
     headers["Content-Type"] = "application/json";
-    body = JSON.stringify(args ?? {});
+    body = JSON.stringify(args ?? {}, wellFormed);
   }
   if (shellTransport().kind === "test-host") headers["x-quarn-window"] = windowLabel();
   Object.assign(headers, options?.headers);
   return { method: "POST", mode: "cors", headers, body };
+}
+
+// The native side's JSON reader refuses the escape that JSON.stringify writes for half of a
+// surrogate pair, so every string, keys included, is sent well formed: a lone half as U+FFFD.
+function wellFormed(_key: string, value: unknown): unknown {
+  if (typeof value === "string") return value.toWellFormed();
+  if (typeof value === "object" && value !== null && !Array.isArray(value)) {
+    const entries = Object.entries(value);
+    if (entries.some(([key]) => !key.isWellFormed())) return Object.fromEntries(entries.map(([key, v]) => [key.toWellFormed(), v]));
+  }
+  return value;
 }
 
 function sentenceOf(text: string): string {

@@ -145,6 +145,13 @@ describe("the application's IPC scheme", () => {
     expect(Array.from(new Uint8Array(bytes))).toEqual([1, 2, 255]);
   });
 
+  test("every string of a JSON call, keys included, goes out well formed: a lone surrogate as U+FFFD", async () => {
+    setShellTransport({ kind: "ipc" });
+    const calls = fakeShell(() => json(null));
+    await invoke("write_library_text", { "k\ud800": ["a\udc00b", { n: "\ud83d😀", kept: 1 }], text: "\\ud83d" });
+    expect(calls[0].init.body).toBe('{"k\ufffd":["a\ufffdb",{"n":"\ufffd😀","kept":1}],"text":"\\\\ud83d"}');
+  });
+
   test("the platform marker and the window label come from the shell's user script", () => {
     setShellTransport({ kind: "ipc" });
     fakePage({});
