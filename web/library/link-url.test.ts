@@ -32,6 +32,10 @@ describe("linkItemUrl", () => {
     ["https://example.com/", "https://example.com"],
     ["https://example.com/a//", "https://example.com/a/"],
     [" http://example.com/a?utm_source=x ", "http://example.com/a?utm_source=x"],
+    ["https://example.com/login?next=/", "https://example.com/login?next=/"],
+    ["https://example.com/a/?next=/#top", "https://example.com/a/?next=/"],
+    ["https://example.com/a/?", "https://example.com/a/?"],
+    ["https://example.com/a/#top/", "https://example.com/a"],
   ])("%s is stored as %s", (input, expected) => {
     expect(linkItemUrl(input)).toBe(expected);
   });

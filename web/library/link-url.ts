@@ -50,13 +50,17 @@ export function normalizedLinkUrl(text: string): string | undefined {
 
 export const LINK_URL_ERROR = "Use an http or https link.";
 
-/** The URL stored in a new link item: no fragment and no final "/". Throws "Use an http or https link.". */
+/**
+ * The URL stored in a new link item: no fragment, and no final "/" where it ends the path with
+ * nothing after it (a "/" inside the query stays). Throws "Use an http or https link.".
+ */
 export function linkItemUrl(text: string): string {
   const url = parseWebUrl(text);
   if (!url) throw new Error(LINK_URL_ERROR);
   url.hash = "";
   const serialised = url.href;
-  return serialised.endsWith("/") ? serialised.slice(0, -1) : serialised;
+  const pathEnds = url.search === "" && !serialised.endsWith("?");
+  return pathEnds && serialised.endsWith("/") ? serialised.slice(0, -1) : serialised;
 }
 
 /** The path split at "/", empty segments dropped, each percent-decoded when it decodes. */
