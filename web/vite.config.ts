@@ -9,6 +9,8 @@ export default defineConfig({
   root: import.meta.dirname,
   base: "/",
   plugins: [react(), tailwindcss()],
+  // Module workers (the Markdown worker) load their grammars with dynamic imports.
+  worker: { format: "es" },
   build: {
     outDir: resolve(import.meta.dirname, "dist"),
     emptyOutDir: true,
