@@ -2,13 +2,14 @@ import { resolve } from "node:path";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
+import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin";
 
 const pages = ["index", "settings", "quick-capture", "capture-hud", "timer-notch", "voice-recorder"];
 
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), iconSetPlugin()],
   // Module workers (the Markdown worker) load their grammars with dynamic imports.
   worker: { format: "es" },
   build: {

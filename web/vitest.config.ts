@@ -1,6 +1,8 @@
 import { defineConfig } from "vitest/config";
+import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin";
 
 export default defineConfig({
+  plugins: [iconSetPlugin()],
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
