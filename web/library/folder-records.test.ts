@@ -134,6 +134,15 @@ describe("item.json", () => {
     expect(warn).toHaveBeenCalledWith(expect.stringContaining("items/.directory"));
   });
 
+  test("an item.json that isn't valid UTF-8 is skipped like one that is not JSON, and left as it is", async () => {
+    await folder.writeItemRecord(noteRecord("a1"));
+    const bytes = Buffer.from(itemRecordFileText(noteRecord("b2")).replace('"title": "Welcome"', '"title": "Welcome \xff"'), "latin1");
+    mkdirSync(join(root, "items/b2"), { recursive: true });
+    writeFileSync(join(root, "items/b2/item.json"), bytes);
+    expect((await folder.readItemRecords()).map((r) => r.id)).toEqual(["a1"]);
+    expect(readFileSync(join(root, "items/b2/item.json"))).toEqual(bytes);
+  });
+
   test("a folder whose item.json can't be read still fails the whole read", async () => {
     await folder.writeItemRecord(noteRecord("a1"));
     mkdirSync(join(root, "items/blocked/item.json"), { recursive: true });
@@ -219,16 +228,27 @@ describe("collections.json and tags.json", () => {
     },
   );
 
-  test("a map file that isn't valid UTF-8 is kept aside byte for byte", async () => {
+  test.each(["collections.json", "tags.json"])("a %s that isn't valid UTF-8 reads as empty and is kept aside byte for byte", async (file) => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
-    const bytes = Buffer.from([0x7b, 0xff, 0xfe, 0x7d]);
-    writeFileSync(join(root, "tags.json"), bytes);
-    await expect(folder.readTags()).rejects.toBe("Couldn't read tags.json.");
-    await folder.writeTags(new Map());
-    const aside = readdirSync(root).filter((name) => name.startsWith("tags.unreadable-"));
+    const bytes = Buffer.from('{\n  "road trips": {"name": "Road trips \xff", "changedAt": "s"}\n}\n', "latin1");
+    writeFileSync(join(root, file), bytes);
+    const read = () => (file === "tags.json" ? folder.readTags() : folder.readCollections());
+    expect(await read()).toEqual(new Map());
+    await (file === "tags.json" ? folder.writeTags(new Map()) : folder.writeCollections(new Map()));
+    const aside = readdirSync(root).filter((name) => name.startsWith(`${file.replace(".json", "")}.unreadable-`));
     expect(aside).toHaveLength(1);
     expect(readFileSync(join(root, aside[0]))).toEqual(bytes);
-    expect(readFileSync(join(root, "tags.json"), "utf8")).toBe("{}\n");
+    expect(readFileSync(join(root, file), "utf8")).toBe("{}\n");
+  });
+
+  test("a map file that can't be read at all still fails the read and the write", async () => {
+    mkdirSync(join(root, "tags.json"));
+    try {
+      await expect(folder.readTags()).rejects.toBe("Couldn't read tags.json.");
+      await expect(folder.writeTags(new Map())).rejects.toBeTypeOf("string");
+    } finally {
+      await new LibraryFileAccess("library").remove("tags.json");
+    }
   });
 });
 

@@ -139,7 +139,7 @@ export class LibraryFolder {
   }
 
   async readItemRecord(itemId: string): Promise<StoredItemRecord | undefined> {
-    const text = await this.files.readText(`${itemFolderPath({ id: itemId })}/item.json`);
+    const text = await this.readDecodableText(`${itemFolderPath({ id: itemId })}/item.json`);
     return text === null ? undefined : storedRecordOf(text, itemId);
   }
 
@@ -214,10 +214,28 @@ export class LibraryFolder {
     await this.files.writeText(tagsFile, tagsFileText(map));
   }
 
-  // A missing file, a file that is not JSON or a value that is not an object reads as empty.
+  // A missing file, a file that is not UTF-8 or not JSON, or a value that is not an object
+  // reads as empty.
   private async readMap(path: string): Promise<Map<string, unknown>> {
-    const text = await this.files.readText(path);
+    const text = await this.readDecodableText(path);
     return (text === null ? null : parseJsonObjectInOrder(text)) ?? new Map();
+  }
+
+  // The file's text, or null when it is missing or its bytes are not UTF-8 (the text command
+  // refuses those). Any other failure of the read passes on unchanged.
+  private async readDecodableText(path: string): Promise<string | null> {
+    try {
+      return await this.files.readText(path);
+    } catch (error) {
+      let bytes: Uint8Array;
+      try {
+        bytes = await this.files.readBytes(path);
+      } catch {
+        throw error;
+      }
+      if (isUtf8(bytes)) throw error;
+      return null;
+    }
   }
 
   // A map file that exists but reads as no map is copied aside before it is replaced, so that
@@ -238,6 +256,15 @@ export class LibraryFolder {
     for (let n = 2; taken.has(aside); n++) aside = `${base}-${n}.json`;
     await this.files.writeBytes(aside, bytes);
     console.warn(`⚠️ ${path} couldn't be read; kept it as ${aside} before writing a new one.`);
+  }
+}
+
+function isUtf8(bytes: Uint8Array): boolean {
+  try {
+    new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
   }
 }
 

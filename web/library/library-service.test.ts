@@ -1,7 +1,7 @@
 // Opening a library over the real test host: migrations, device id, the rebuild of an empty index
 // from the folder, the welcome items of a brand-new library, and openings that overlap or were
 // cut short.
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, test, vi } from "vitest";
 import { CountingDriver, useLibraryFixture, welcomePhotoBytes } from "../test/library-fixture";
@@ -324,6 +324,21 @@ describe("rebuilding an empty index from the folder", () => {
       [`${"x".repeat(119)}\ufffd`, `${"x".repeat(119)}\ufffd`],
     ]);
     expect(fixture.readFile(`items/${halves.id}/item.json`)).toBe(text);
+  });
+
+  test("undecodable tags.json and collections.json read as empty: the library opens and naming a tag sets the old file aside", async () => {
+    writeRecords(2);
+    const broken = Buffer.from('{\n  "caf\xe9": {"name": "Caf\xe9", "changedAt": "s"}\n}\n', "latin1");
+    for (const file of ["tags.json", "collections.json"]) writeFileSync(join(fixture.folder, file), broken);
+    const library = await openLibraryService(fixture.opening());
+    expect(await itemCount()).toBe(2);
+    await library.tags.createTag("Road trips");
+    await library.collections.saveCollection({ id: "c1", name: "Trips", description: "", icon: "folder" });
+    expect(Object.keys(JSON.parse(fixture.readFile("tags.json")))).toEqual(["road trips"]);
+    expect(Object.keys(JSON.parse(fixture.readFile("collections.json")))).toEqual(["c1"]);
+    const aside = readdirSync(fixture.folder).filter((name) => name.includes(".unreadable-"));
+    expect(aside.map((name) => name.split(".")[0]).sort()).toEqual(["collections", "tags"]);
+    for (const name of aside) expect(readFileSync(join(fixture.folder, name))).toEqual(broken);
   });
 
   test("an index holding only deletions is used unchanged", async () => {
