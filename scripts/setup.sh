@@ -18,6 +18,7 @@ PACKAGES=(
   libayatana-appindicator3-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
   xvfb xauth openbox x11-utils imagemagick xdotool wmctrl
+  xdg-utils libglib2.0-bin xcompmgr
   chromium
 )
 

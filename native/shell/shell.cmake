@@ -30,6 +30,4 @@ add_executable(quarn ${CMAKE_SOURCE_DIR}/native/shell/main.cpp ${QUARN_SHELL_GTK
                      ${QUARN_ASSETS_OUT}/web_assets_index.cpp ${QUARN_ASSETS_OUT}/web_assets_blob.S)
 target_link_libraries(quarn PRIVATE quarn_core PkgConfig::GTK)
 
-# The desktop entry that registers the "quarn" link scheme (installed by scripts/run.sh).
-set(QUARN_EXECUTABLE ${CMAKE_BINARY_DIR}/quarn)
-configure_file(${CMAKE_SOURCE_DIR}/native/shell/quarn.desktop.in ${CMAKE_BINARY_DIR}/quarn.desktop @ONLY)
+# The desktop entry (native/shell/quarn.desktop.in) is installed by scripts/install-desktop-entry.sh.
