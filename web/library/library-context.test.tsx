@@ -1,7 +1,9 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { afterEach, expect, test, vi } from "vitest";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { LibraryProvider, useLibraryContext, type LibraryContextValue } from "./library-context";
 import type { LibraryService } from "./library-service";
 import { EMPTY_OVERVIEW } from "./search/library-counts";
@@ -17,9 +19,36 @@ function Probe() {
 function render(node: React.ReactNode) {
   const container = document.createElement("div");
   const root = createRoot(container);
-  root.render(node);
-  unmount = () => root.unmount();
+  act(() => root.render(node));
+  unmount = () => act(() => root.unmount());
 }
+
+function fakeLibrary(overrides: Record<string, unknown> = {}) {
+  return {
+    collections: { listCollections: vi.fn(async () => []) },
+    items: {
+      getOverview: vi.fn(async () => ({ ...EMPTY_OVERVIEW, total: 2 })),
+      listMatchingItems: vi.fn(async () => ({ items: [], nextOffset: null })),
+      listMatchingItemIds: vi.fn(async () => []),
+      ...overrides,
+    },
+  } as unknown as LibraryService;
+}
+
+function renderProvider(library: LibraryService, path = "/library/all") {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
+  render(
+    <QueryClientProvider client={client}>
+      <MemoryRouter initialEntries={[path]}>
+        <LibraryProvider open={async () => library}>
+          <Probe />
+        </LibraryProvider>
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+}
+
+beforeEach(() => localStorage.clear());
 
 afterEach(() => {
   unmount?.();
@@ -43,23 +72,69 @@ test("outside the provider the context refuses", () => {
 
 test("an opened library whose collections fail shows their error; retrying reloads them", async () => {
   const listCollections = vi.fn().mockRejectedValueOnce("Library index: database is locked").mockResolvedValue([]);
-  const library = {
-    collections: { listCollections },
-    items: { getOverview: vi.fn(async () => ({ ...EMPTY_OVERVIEW, total: 2 })) },
-  } as unknown as LibraryService;
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
-  render(
-    <QueryClientProvider client={client}>
-      <LibraryProvider open={async () => library}>
-        <Probe />
-      </LibraryProvider>
-    </QueryClientProvider>,
-  );
+  const library = fakeLibrary();
+  (library.collections as unknown as { listCollections: unknown }).listCollections = listCollections;
+  renderProvider(library);
   await vi.waitFor(() => expect(seen?.condition).toBe("error"));
   expect(seen?.library.error).toBe("Library index: database is locked");
   expect(seen?.library.services).toBe(library);
-  seen!.library.retryLoading();
+  act(() => seen!.library.retryLoading());
   await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
   expect(seen?.library.overview.total).toBe(2);
   expect(listCollections).toHaveBeenCalledTimes(2);
+});
+
+test("the search of a collection path asks for that collection's place, and its error is the context's condition", async () => {
+  const listMatchingItems = vi.fn(async () => Promise.reject(new Error("Library index: no such column: x")));
+  renderProvider(fakeLibrary({ listMatchingItems }), "/collections/a%20b/items/x%2Fy");
+  await vi.waitFor(() => expect(seen?.condition).toBe("error"));
+  expect(seen?.view).toBe("collection:a b");
+  expect(seen?.search.error).toBe("Library index: no such column: x");
+  expect(seen?.library.error).toBeNull();
+  expect(listMatchingItems).toHaveBeenCalledWith({ words: "", place: { status: "active", collectionId: "a b" }, pills: [] }, 0);
+});
+
+test("the layout is read from quarn.library.layout once and written back on every change, clamped", async () => {
+  localStorage.setItem("quarn.library.layout", JSON.stringify({ view: "list", grid: { cardsPerRow: 4, gap: 12 } }));
+  renderProvider(fakeLibrary());
+  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  expect([seen?.layout, seen?.gridPreferences]).toEqual(["list", { cardsPerRow: 4, gap: 12 }]);
+  act(() => seen!.setLayout("grid"));
+  act(() => seen!.setGridPreferences({ cardsPerRow: 8, gap: 30 }));
+  expect(JSON.parse(localStorage.getItem("quarn.library.layout")!)).toEqual({ view: "grid", grid: { cardsPerRow: 5, gap: 32 } });
+  expect(seen?.gridPreferences).toEqual({ cardsPerRow: 5, gap: 32 });
+});
+
+test("words typed in the open search field settle after the typing pause", async () => {
+  const listMatchingItems = vi.fn(async () => ({ items: [], nextOffset: null }));
+  renderProvider(fakeLibrary({ listMatchingItems }));
+  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  act(() => {
+    seen!.search.setOpen(true);
+    seen!.search.setWords("tea");
+  });
+  expect(seen?.search.settledWords).toBe("");
+  expect(seen?.search.isFiltering).toBe(true);
+  await vi.waitFor(() => expect(seen?.search.settledWords).toBe("tea"));
+  await vi.waitFor(() =>
+    expect(listMatchingItems).toHaveBeenLastCalledWith({ words: "tea", place: { status: "active" }, pills: [] }, 0),
+  );
+  act(() => {
+    seen!.search.setWords("#Green   tea");
+  });
+  act(() => seen!.search.commitWords());
+  expect(seen?.search.words).toBe("");
+  expect(seen?.search.pills.map((pill) => pill.id)).toEqual(["tag:green tea"]);
+  act(() => seen!.search.clear());
+  expect([seen?.search.open, seen?.search.pills, seen?.search.words]).toEqual([false, [], ""]);
+});
+
+test("the collection editor and the scroll memory live in the context", async () => {
+  renderProvider(fakeLibrary());
+  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  const memory = seen!.viewportState;
+  memory.set('["all","",[],"grid"]', 420);
+  act(() => seen!.editCollection("new"));
+  expect(seen?.collectionEditor).toBe("new");
+  expect(seen?.viewportState).toBe(memory);
 });

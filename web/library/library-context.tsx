@@ -1,15 +1,37 @@
 // The main window's one library context: the library opened once through the command bridge,
-// then its collections and overview, kept cached until an edit or a sync refreshes them.
-import { useQuery } from "@tanstack/react-query";
-import { createContext, useContext, useMemo, type ReactNode } from "react";
+// its collections and overview kept cached until an edit or a sync refreshes them, every edit of
+// the user run one after another with its notice, sound and one step of undo, the search of the
+// current view and the list layout.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { createContext, useCallback, useContext, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useLocation } from "react-router";
+import { askNotificationPermission } from "../pages/services/reminder-notifications";
+import { useOnline } from "../pages/services/connectivity-watcher";
+import { viewOfPath } from "../ui/layout/view-paths";
 import type { CollectionSummary } from "./collection-repository";
+import { createLibraryEditor, type LibraryEditor, type LibraryNotice } from "./library-editor";
+import type { EditSound } from "./library-edits";
+import {
+  normalizeGridPreferences,
+  readLibraryLayout,
+  writeLibraryLayout,
+  type GridPreferences,
+  type LibraryLayout,
+  type LibraryLayoutSettings,
+} from "./library-layout";
 import type { LibraryService } from "./library-service";
 import { openDesktopLibrary } from "./native-command-bridge";
 import { EMPTY_OVERVIEW, type LibraryOverview } from "./search/library-counts";
+import { placeForView } from "./search/library-query";
+import { errorMessage, useLibrarySearch, type LibrarySearch } from "./search/library-search-state";
+import type { SearchEmbedder } from "./search/meaning-search";
 
 export type LibraryCondition = "error" | "loading" | "ready";
 
-export interface LibraryState {
+export { CHANGES_NOT_SAVED_TITLE, LIBRARY_QUERY_GROUPS, refreshLibraryQueries } from "./library-editor";
+export type { LibraryEditOperations, LibraryNotice } from "./library-editor";
+
+export interface LibraryState extends Omit<LibraryEditor, "state" | "subscribe"> {
   services: LibraryService | null;
   collections: CollectionSummary[];
   overview: LibraryOverview;
@@ -17,10 +39,29 @@ export interface LibraryState {
   // The opening's message, else the collections', else the overview's.
   error: string | null;
   retryLoading(): void;
+  notice: LibraryNotice | null;
+  clearNotice(): void;
+  reportError(description: string, title: string): void;
+  canUndo: boolean;
+  undo(): Promise<boolean>;
+  savedAt: number;
+  isSaving: boolean;
 }
+
+export type CollectionEditorTarget = null | "new" | CollectionSummary;
 
 export interface LibraryContextValue {
   library: LibraryState;
+  collectionEditor: CollectionEditorTarget;
+  editCollection(target: CollectionEditorTarget): void;
+  search: LibrarySearch;
+  view: string;
+  layout: LibraryLayout;
+  setLayout(layout: LibraryLayout): void;
+  gridPreferences: GridPreferences;
+  setGridPreferences(preferences: GridPreferences): void;
+  // From a view key to its saved scroll position, for the life of the page.
+  viewportState: Map<string, number>;
   condition: LibraryCondition;
 }
 
@@ -40,20 +81,31 @@ export function useLibraryContext(): LibraryContextValue {
   return value;
 }
 
-function messageOf(error: unknown): string | null {
-  if (error === null || error === undefined) return null;
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
 export interface LibraryProviderProps {
   // How the library is opened; the page's one desktop library unless a test gives another.
   open?: () => Promise<LibraryService>;
+  // Plays a user-interface sound; silent unless given.
+  playSound?: (sound: EditSound) => void;
+  // Asks for notification permission after a reminder is set, when it is not granted yet.
+  askPermission?: () => Promise<void>;
+  // The page's AI service for meaning search; none leaves search to words.
+  ai?: SearchEmbedder | null;
+  now?: () => Date;
   children: ReactNode;
 }
 
-export function LibraryProvider({ open = openDesktopLibrary, children }: LibraryProviderProps) {
+function silent(): void {}
+
+export function LibraryProvider({
+  open = openDesktopLibrary,
+  playSound = silent,
+  askPermission = askNotificationPermission,
+  ai = null,
+  now = () => new Date(),
+  children,
+}: LibraryProviderProps) {
+  const client = useQueryClient();
+
   // Opened once: never retried on its own and never stale.
   const opening = useQuery({
     queryKey: libraryQueryKeys.service,
@@ -80,28 +132,84 @@ export function LibraryProvider({ open = openDesktopLibrary, children }: Library
     staleTime: Infinity,
   });
 
-  const error = messageOf(opening.error) ?? messageOf(collections.error) ?? messageOf(overview.error);
+  const location = useLocation();
+  const view = viewOfPath(location.pathname);
+  const place = useMemo(() => placeForView(view), [view]);
+  const online = useOnline();
+  const search = useLibrarySearch({ services, place, online, ai, now });
+
+  const [settings, setSettings] = useState<LibraryLayoutSettings>(() => readLibraryLayout());
+  const changeSettings = useCallback((next: LibraryLayoutSettings) => {
+    setSettings(next);
+    writeLibraryLayout(next);
+  }, []);
+  const viewportState = useRef(new Map<string, number>()).current;
+  const [collectionEditor, editCollection] = useState<CollectionEditorTarget>(null);
+
+  // What the queued edits read when they run, not when they were made.
+  const latest = useRef({ services, collections: collections.data ?? noCollections, playSound, askPermission, now });
+  latest.current = { services, collections: collections.data ?? noCollections, playSound, askPermission, now };
+  const [editor] = useState(() =>
+    createLibraryEditor({
+      client,
+      services: () => latest.current.services,
+      collections: () => latest.current.collections,
+      play: (sound) => latest.current.playSound(sound),
+      askPermission: () => latest.current.askPermission(),
+      now: () => latest.current.now(),
+    }),
+  );
+  const edits = useSyncExternalStore(editor.subscribe, editor.state, editor.state);
+
+  const error = errorMessage(opening.error) ?? errorMessage(collections.error) ?? errorMessage(overview.error);
   const isLoading = opening.isPending || (services !== null && collections.isPending);
   const openingFailed = opening.isError;
+  const { refetch: reopen } = opening;
+  const { refetch: reloadCollections } = collections;
+  const { refetch: reloadOverview } = overview;
 
-  const value = useMemo<LibraryContextValue>(() => {
-    const library: LibraryState = {
+  const library = useMemo<LibraryState>(
+    () => ({
+      ...editor,
       services,
       collections: collections.data ?? noCollections,
       overview: overview.data ?? EMPTY_OVERVIEW,
       isLoading,
       error,
       retryLoading() {
-        if (openingFailed) void opening.refetch();
+        if (openingFailed) void reopen();
         else {
-          void collections.refetch();
-          void overview.refetch();
+          void reloadCollections();
+          void reloadOverview();
         }
       },
-    };
-    const condition: LibraryCondition = error ? "error" : isLoading ? "loading" : "ready";
-    return { library, condition };
-  }, [services, collections.data, overview.data, isLoading, error, openingFailed, opening.refetch, collections.refetch, overview.refetch]);
+      notice: edits.notice,
+      canUndo: edits.canUndo,
+      savedAt: edits.savedAt,
+      isSaving: edits.isSaving,
+    }),
+    [editor, edits, services, collections.data, overview.data, isLoading, error, openingFailed, reopen, reloadCollections, reloadOverview],
+  );
+
+  const condition: LibraryCondition =
+    error || search.error ? "error" : isLoading || search.isLoading ? "loading" : "ready";
+
+  const value = useMemo<LibraryContextValue>(
+    () => ({
+      library,
+      collectionEditor,
+      editCollection,
+      search,
+      view,
+      layout: settings.view,
+      setLayout: (layout) => changeSettings({ ...settings, view: layout }),
+      gridPreferences: settings.grid,
+      setGridPreferences: (grid) => changeSettings({ ...settings, grid: normalizeGridPreferences(grid) }),
+      viewportState,
+      condition,
+    }),
+    [library, collectionEditor, search, view, settings, changeSettings, viewportState, condition],
+  );
 
   return <LibraryContext.Provider value={value}>{children}</LibraryContext.Provider>;
 }

@@ -23,10 +23,12 @@ beforeEach(() => {
   localStorage.clear();
 });
 
-afterEach(() => {
+afterEach(async () => {
   root?.unmount();
   root = undefined;
   container.remove();
+  // Listeners whose registration was still on its way stop before the transport changes.
+  await new Promise((resolve) => setTimeout(resolve, 0));
   setShellTransport({ kind: "ipc" });
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -35,7 +37,12 @@ afterEach(() => {
 function fakeLibrary(total = 3) {
   return {
     collections: { listCollections: vi.fn(async () => []) },
-    items: { getOverview: vi.fn(async () => ({ ...EMPTY_OVERVIEW, total })) },
+    items: {
+      getOverview: vi.fn(async () => ({ ...EMPTY_OVERVIEW, total })),
+      listMatchingItems: vi.fn(async () => ({ items: [], nextOffset: null })),
+      getItem: vi.fn(async () => null),
+    },
+    reminders: { due: vi.fn(async () => []), markShown: vi.fn(), clear: vi.fn() },
   } as unknown as LibraryService;
 }
 

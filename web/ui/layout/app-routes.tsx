@@ -1,34 +1,24 @@
-// The main window's routes and layout. For now one stand-in view that shows how far the
-// library has come.
-import { Route, Routes } from "react-router";
-import { useLibraryContext } from "../../library/library-context";
+// The main window's routes, all inside the layout. "/" and any unknown path replace the
+// location with "/library/all", adding no history entry.
+import { Navigate, Route, Routes } from "react-router";
+import { LibraryPage } from "./library-page";
+import { MainLayout, type MainLayoutProps } from "./main-layout";
+import { DEFAULT_PATH } from "./view-paths";
 
-function LibraryStandIn() {
-  const { library, condition } = useLibraryContext();
-  return (
-    <main
-      data-library-condition={condition}
-      data-library-items={library.services ? library.overview.total : undefined}
-      className="flex h-full flex-col items-center justify-center gap-3 font-desktop text-ink"
-    >
-      {condition === "loading" && <p className="text-sm text-ink/60">Opening your library…</p>}
-      {condition === "error" && (
-        <>
-          <p className="text-sm text-ink/60">{library.error}</p>
-          <button type="button" onClick={library.retryLoading} className="text-sm font-semibold underline">
-            Try again
-          </button>
-        </>
-      )}
-      {condition === "ready" && <h1 className="font-desktop-heading text-2xl font-semibold">Library</h1>}
-    </main>
-  );
+function ImportsPage() {
+  return <section data-imports-page className="h-full" />;
 }
 
-export function AppRoutes() {
+export function AppRoutes(props: MainLayoutProps) {
   return (
     <Routes>
-      <Route path="*" element={<LibraryStandIn />} />
+      <Route element={<MainLayout {...props} />}>
+        <Route index element={<Navigate to={DEFAULT_PATH} replace />} />
+        <Route path="library/:view/*" element={<LibraryPage />} />
+        <Route path="collections/:collectionId/*" element={<LibraryPage />} />
+        <Route path="imports" element={<ImportsPage />} />
+        <Route path="*" element={<Navigate to={DEFAULT_PATH} replace />} />
+      </Route>
     </Routes>
   );
 }

@@ -1,0 +1,166 @@
+// The main window's frame: the sidebar column, the main column with the header bar and the
+// content region, and the inspector at the right edge; the panel toggles with their keys and
+// stored settings; the window-wide services, mounted once.
+import { AnimatePresence, motion } from "motion/react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { Outlet, useLocation, useNavigate } from "react-router";
+import { useLibraryContext } from "../../library/library-context";
+import { emitTo, invoke } from "../../pages/shell";
+import { isMacPlatform } from "../../pages/services/desktop-wording";
+import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
+import { Sidebar } from "../kit/sidebar";
+import { HeaderBar } from "./header-bar";
+import { isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
+import {
+  INSPECTOR_SLIDE,
+  INSPECTOR_WIDTH,
+  inspectorOpen as inspectorOpenSetting,
+  SIDEBAR_COLLAPSED_WIDTH,
+  SIDEBAR_WIDTH,
+  sidebarCollapsed as sidebarCollapsedSetting,
+  useStoredToggle,
+  HEADER_HEIGHT,
+} from "./layout-settings";
+import { layoutShortcut } from "./layout-shortcuts";
+import { useMainWindowServices } from "./main-window-services";
+import type { ListenFn } from "./use-shell-event";
+import { DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfView } from "./view-paths";
+
+// What the outlet hands the views: the capture menu's state.
+export interface CaptureMenuState {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  onPick(pick: CaptureMenuPick): void;
+}
+
+const pageShell: LayoutShell = {
+  invoke: (command, args) => invoke(command, args),
+  emitTo: (label, event, payload) => emitTo(label, event, payload),
+};
+
+function useReducedMotion(): boolean {
+  return useSyncExternalStore(subscribeReducedMotion, prefersReducedMotion, () => false);
+}
+
+export interface MainLayoutProps {
+  shell?: LayoutShell;
+  // How window events are listened to; the window shell's unless a test gives another.
+  listenTo?: ListenFn;
+  notify?: (reminders: readonly { title: string }[]) => Promise<void>;
+}
+
+export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutProps) {
+  const { library, search, view } = useLibraryContext();
+  const location = useLocation();
+  const navigate = useNavigate();
+  const path = location.pathname;
+  const pathNow = useRef(path);
+  pathNow.current = path;
+
+  // 1. Sidebar state and its key, the inspector's key.
+  const [collapsed, , toggleSidebar] = useStoredToggle(sidebarCollapsedSetting);
+  const [inspectorSetting, , toggleInspector] = useStoredToggle(inspectorOpenSetting);
+  const mac = isMacPlatform();
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const shortcut = layoutShortcut(event, mac);
+      if (!shortcut) return;
+      event.preventDefault();
+      if (shortcut === "toggle-sidebar") toggleSidebar();
+      else if (shortcut === "toggle-inspector") toggleInspector();
+      else void openSettingsWindow(shell);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [mac, toggleSidebar, toggleInspector, shell]);
+
+  const [captureMenuOpen, setCaptureMenuOpen] = useState(false);
+  const setSearchOpen = search.setOpen;
+  const host = useMemo<LayoutActionHost>(
+    () => ({
+      shell,
+      path: () => pathNow.current,
+      navigate: (to, options) => navigate(to, options),
+      openSearch: () => setSearchOpen(true),
+      openCaptureMenu: () => setCaptureMenuOpen(true),
+      capture: null,
+      settings: null,
+    }),
+    [shell, navigate, setSearchOpen],
+  );
+  const openItemId = openItemOfPath(path);
+  useMainWindowServices({ services: library.services, host, openItemId, listenTo, notify });
+
+  const onPick = useCallback(
+    (pick: CaptureMenuPick) => {
+      setCaptureMenuOpen(false);
+      void pickCapture(host, pick);
+    },
+    [host],
+  );
+  const captureMenu = useMemo<CaptureMenuState>(
+    () => ({ open: captureMenuOpen, onOpenChange: setCaptureMenuOpen, onPick }),
+    [captureMenuOpen, onPick],
+  );
+
+  const libraryPath = isLibraryPath(path);
+  const inspectorShown = inspectorSetting && isInspectorPath(path);
+  const sidebarWidth = collapsed ? SIDEBAR_COLLAPSED_WIDTH : SIDEBAR_WIDTH;
+  const inspectorWidth = inspectorShown ? INSPECTOR_WIDTH : 0;
+  const reducedMotion = useReducedMotion();
+  const slide = reducedMotion ? { duration: 0 } : INSPECTOR_SLIDE;
+
+  return (
+    <div data-main-layout className="flex h-full w-screen overflow-hidden bg-desktop-canvas text-ink">
+      <div data-region="sidebar-column" className="flex h-full shrink-0 flex-col bg-desktop-sidebar" style={{ width: sidebarWidth }}>
+        <div data-window-strip style={{ height: HEADER_HEIGHT }} className="shrink-0" />
+        <div data-region="sidebar" className="min-h-0 flex-1">
+          <Sidebar collapsed={collapsed} aria-label="Main navigation" />
+        </div>
+      </div>
+      <div data-region="sidebar-border" className="h-full w-px shrink-0 bg-ink/10" />
+      <div data-region="main-column" className="flex h-full min-w-0 flex-1 flex-col">
+        <HeaderBar
+          sidebarCollapsed={collapsed}
+          onToggleSidebar={toggleSidebar}
+          showToolbar={libraryPath}
+          showInspectorToggle={libraryPath && view !== "collections"}
+          inspectorOpen={inspectorSetting}
+          onToggleInspector={toggleInspector}
+        />
+        <div
+          data-region="content"
+          className="relative min-h-0 flex-1 overflow-hidden"
+          style={{ width: `calc(100vw - ${sidebarWidth + inspectorWidth + 1}px)` }}
+        >
+          <Outlet context={captureMenu} />
+        </div>
+      </div>
+      <div data-region="inspector-spacer" className="h-full shrink-0" style={{ width: inspectorWidth }} />
+      <AnimatePresence initial={false}>
+        {inspectorShown && (
+          <motion.aside
+            key="inspector"
+            data-region="inspector"
+            aria-label="Inspector"
+            className="fixed top-0 right-0 bottom-0 border-l border-ink/10 bg-desktop-raised"
+            style={{ width: INSPECTOR_WIDTH }}
+            initial={{ x: "100%" }}
+            animate={{ x: 0 }}
+            exit={{ x: "100%" }}
+            transition={slide}
+          />
+        )}
+      </AnimatePresence>
+    </div>
+  );
+}
+
+// Closing the open item returns to the view's path.
+export function useCloseOpenItem(): () => void {
+  const navigate = useNavigate();
+  const { view } = useLibraryContext();
+  return useCallback(() => navigate(pathOfView(view)), [navigate, view]);
+}
+
+export { DEFAULT_PATH };

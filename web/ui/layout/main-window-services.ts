@@ -1,0 +1,78 @@
+// The window-wide services the main layout starts once, in this order: the settings bridge, the
+// tray's actions, the reminder check and the clearing of the open item's shown reminder. The
+// sync trigger, the job runner, the capture flow with its drop zone, panel listeners and inbox
+// poller, and the heads-up display bridge take their places among them as they come.
+import { useQueryClient } from "@tanstack/react-query";
+import { useEffect, useRef, useState } from "react";
+import type { LibraryService } from "../../library/library-service";
+import { refreshLibraryQueries } from "../../library/library-context";
+import { notifyDueReminders } from "../../pages/services/reminder-notifications";
+import { handleHudAction, handleSettingsChange, handleTrayAction, type HudAction, type LayoutActionHost } from "./layout-actions";
+import { startReminderCheck } from "./reminder-check";
+import { useShellEvent, type ListenFn } from "./use-shell-event";
+import { WindowLabels } from "../../pages/window-labels";
+import { listen } from "../../pages/shell";
+
+export interface MainWindowServicesInput {
+  services: LibraryService | null;
+  host: LayoutActionHost;
+  openItemId: string | null;
+  notify?: (reminders: readonly { title: string }[]) => Promise<void>;
+  listenTo?: ListenFn;
+  now?: () => Date;
+}
+
+export function useMainWindowServices({
+  services,
+  host,
+  openItemId,
+  notify,
+  listenTo = listen,
+  now = () => new Date(),
+}: MainWindowServicesInput): void {
+  const client = useQueryClient();
+  const latestHost = useRef(host);
+  latestHost.current = host;
+  const latest = useRef({ notify: notify ?? notifyDueReminders, now });
+  latest.current = { notify: notify ?? notifyDueReminders, now };
+  // Counts the checks that marked reminders shown, so the open item is looked at again.
+  const [shownChecks, setShownChecks] = useState(0);
+
+  useShellEvent<{ type?: unknown }>("settings://change", (change) => void handleSettingsChange(latestHost.current, change), true, listenTo);
+  useShellEvent<string>("tray://action", (action) => handleTrayAction(latestHost.current, action), true, listenTo);
+  useShellEvent<HudAction>(WindowLabels.captureHudAction, (action) => void handleHudAction(latestHost.current, action), true, listenTo);
+
+  // Due reminders, once the library is open.
+  useEffect(() => {
+    if (!services) return;
+    return startReminderCheck({
+      due: (at) => services.reminders.due(at),
+      markShown: (ids, at) => services.reminders.markShown(ids, at),
+      refresh: async () => {
+        setShownChecks((count) => count + 1);
+        await refreshLibraryQueries(client);
+      },
+      notify: (reminders) => latest.current.notify(reminders),
+      now: () => latest.current.now(),
+    });
+  }, [services, client]);
+
+  // The open item's reminder, once notified, is cleared.
+  useEffect(() => {
+    if (!services || openItemId === null) return;
+    let cancelled = false;
+    void (async () => {
+      try {
+        const item = await services.items.getItem(openItemId);
+        if (cancelled || item?.reminder?.notifiedAt === undefined) return;
+        await services.reminders.clear(openItemId);
+        await refreshLibraryQueries(client);
+      } catch (error) {
+        console.error("❌ The open item's reminder couldn't be cleared.", error);
+      }
+    })();
+    return () => {
+      cancelled = true;
+    };
+  }, [services, openItemId, client, shownChecks]);
+}
