@@ -22,21 +22,22 @@ function recordingDriver(newestJournalRow?: SqlRow) {
 const statementsOf = (n: number) => libraryMigrations[n].statements.length;
 
 describe("migrations", () => {
-  test("a fresh index gets the journal, then all three migrations with their journal rows in one transaction", async () => {
+  test("a fresh index gets the journal, then all migrations with their journal rows in one transaction", async () => {
     const { driver, transactions } = recordingDriver();
     await new LibraryDatabase(driver).initialize();
     expect(transactions).toHaveLength(2);
     expect(transactions[0]).toHaveLength(1);
     expect(transactions[0][0].sql).toMatch(/^CREATE TABLE IF NOT EXISTS `library_migrations`/);
-    expect(transactions[1]).toHaveLength(statementsOf(0) + statementsOf(1) + statementsOf(2) + 3);
+    expect(transactions[1]).toHaveLength(statementsOf(0) + statementsOf(1) + statementsOf(2) + statementsOf(3) + 4);
     const journalRows = transactions[1].filter((s) => s.sql.startsWith("INSERT INTO `library_migrations`"));
     expect(journalRows.map((s) => s.params)).toEqual(libraryMigrations.map((m) => [m.hash, m.createdAt]));
   });
 
   test.each([
-    ["at migration 2 only migration 3 runs", 1792187775325, statementsOf(2) + 1],
-    ["at migration 3 an empty list is still sent", 1792436573396, 0],
-    ["a journal time given as text is compared as a number", "1792108338914", statementsOf(1) + statementsOf(2) + 2],
+    ["at migration 2 only migrations 3 and 4 run", 1792187775325, statementsOf(2) + statementsOf(3) + 2],
+    ["at migration 3 only migration 4 runs", 1792436573396, statementsOf(3) + 1],
+    ["at migration 4 an empty list is still sent", 1797385424279, 0],
+    ["a journal time given as text is compared as a number", "1792108338914", statementsOf(1) + statementsOf(2) + statementsOf(3) + 3],
   ])("%s", async (_name, createdAt, expected) => {
     const { driver, transactions } = recordingDriver([null, "hash", createdAt]);
     await new LibraryDatabase(driver).initialize();

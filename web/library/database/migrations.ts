@@ -1,4 +1,4 @@
-// The library index schema as three migrations, applied in order of creation time.
+// The library index schema as four migrations, applied in order of creation time.
 // Hashes are recorded in the journal and never compared.
 
 export interface LibraryMigration {
@@ -106,6 +106,17 @@ export const libraryMigrations: readonly LibraryMigration[] = [
       "ALTER TABLE `items` ADD `reminder_at` text",
       "ALTER TABLE `items` ADD `reminder_notified_at` text",
       "CREATE INDEX `items_reminder_at_idx` ON `items` (`reminder_at`)",
+    ],
+  },
+  {
+    // The counts of the sidebar and the statistics panels read this index alone: the live
+    // condition, the X-bookmark expression exactly as the queries write it, and every column
+    // the counts sum or group by. Without it each count walks every row's content_json.
+    createdAt: 1797385424279,
+    hash: "9072f8b888ccba5f5bd6847141deed831f8c14810990d3a7c04990379f9cc6fd",
+    statements: [
+      "CREATE INDEX `items_live_counts_idx` ON `items` (`status`,`preparation_state`,json_extract(`content_json`, '$.post.xBookmark'),`favorite`,`kind`,`size_bytes`,`created_at_ms`,`source_identity`,`id`)",
+      "CREATE INDEX `items_index_state_idx` ON `items` (`index_state`)",
     ],
   },
 ];

@@ -89,10 +89,19 @@ const expectedColumns: Record<string, Column[]> = {
   ],
 };
 
+// An indexed expression: the index lists no column name for it.
+const expression = "(expression)";
+
 // Created indexes per table: [name, unique, columns].
 const expectedIndexes: Record<string, [string, number, string[]][]> = {
   items: [
     ["items_changed_at_idx", 0, ["changed_at"]],
+    ["items_index_state_idx", 0, ["index_state"]],
+    [
+      "items_live_counts_idx",
+      0,
+      ["status", "preparation_state", expression, "favorite", "kind", "size_bytes", "created_at_ms", "source_identity", "id"],
+    ],
     ["items_reminder_at_idx", 0, ["reminder_at"]],
     ["items_source_identity_idx", 0, ["source_identity"]],
     ["items_status_created_idx", 0, ["status", "created_at_ms"]],
@@ -125,7 +134,7 @@ async function indexesOf(table: string): Promise<[string, number, string[]][]> {
   const indexes: [string, number, string[]][] = [];
   for (const [name, unique] of list) {
     const columns = await read("SELECT name FROM pragma_index_info(?) ORDER BY seqno", [name]);
-    indexes.push([String(name), Number(unique), columns.map((row) => String(row[0]))]);
+    indexes.push([String(name), Number(unique), columns.map((row) => (row[0] === null ? expression : String(row[0])))]);
   }
   return indexes;
 }
@@ -147,7 +156,7 @@ async function expectTheSchema() {
 }
 
 describe("the library index schema", () => {
-  test("a fresh index gets exactly the tables, columns, keys and indexes, and three journal rows", async () => {
+  test("a fresh index gets exactly the tables, columns, keys and indexes, and one journal row per migration", async () => {
     const driver = new RecordingDriver();
     await new LibraryDatabase(driver).initialize();
     expect(driver.transactions.map((list) => list.length)).toEqual([
@@ -166,13 +175,17 @@ describe("the library index schema", () => {
         columns.map((row) => [row[0], row[2]]),
       );
       const built = config.indexes
-        .map((index) => [index.config.name, index.config.unique ? 1 : 0, index.config.columns.map((c) => (c as { name: string }).name)])
+        .map((index) => [
+          index.config.name,
+          index.config.unique ? 1 : 0,
+          index.config.columns.map((c) => ("name" in c ? c.name : expression)),
+        ])
         .sort((a, b) => String(a[0]).localeCompare(String(b[0])));
       expect(built, config.name).toEqual(await indexesOf(config.name));
     }
   });
 
-  test.each([1, 2, 3])("an index at migration %i receives only the newer migrations", async (applied) => {
+  test.each([1, 2, 3, 4])("an index at migration %i receives only the newer migrations", async (applied) => {
     await new LibraryDatabase(native, libraryMigrations.slice(0, applied)).initialize();
     await native.executeTransaction([
       {

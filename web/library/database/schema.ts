@@ -1,4 +1,5 @@
 // Table definitions of the library index for the statement builder.
+import { sql } from "drizzle-orm";
 import { customType, index, integer, primaryKey, sqliteTable, text, uniqueIndex } from "drizzle-orm/sqlite-core";
 
 // JSON text: serialised when written, parsed when read; null stays SQL NULL.
@@ -50,6 +51,18 @@ export const items = sqliteTable(
     index("items_source_identity_idx").on(t.sourceIdentity),
     index("items_changed_at_idx").on(t.changedAt),
     index("items_reminder_at_idx").on(t.reminderAt),
+    index("items_live_counts_idx").on(
+      t.status,
+      t.preparationState,
+      sql`json_extract(${t.contentJson}, '$.post.xBookmark')`,
+      t.favorite,
+      t.kind,
+      t.sizeBytes,
+      t.createdAtMs,
+      t.sourceIdentity,
+      t.id,
+    ),
+    index("items_index_state_idx").on(t.indexState),
   ],
 );
 

@@ -1,5 +1,5 @@
 // The counts of the sidebar and the statistics panels: overview, view statistics and storage usage.
-import { and, desc, eq, isNull, sql } from "drizzle-orm";
+import { and, desc, eq, isNull, not, sql } from "drizzle-orm";
 import type { LibraryDatabase } from "../database/library-database";
 import { collectionItems, itemTags, items, tags } from "../database/schema";
 import { X_BOOKMARKS_BUCKET } from "../item-kinds";
@@ -56,6 +56,20 @@ export async function getOverview(database: LibraryDatabase): Promise<LibraryOve
   await database.waitForPendingWrites();
   const queries = database.queries;
   const live = isShown("active");
+  // A tag's live items are its links less the links of items that are not live: the few items
+  // that are archived, in the trash or being prepared are looked up, not every linked item.
+  const tagLinks = queries
+    .select({ tagId: itemTags.tagId, count: sql<number>`count(*)`.as("links") })
+    .from(itemTags)
+    .groupBy(itemTags.tagId)
+    .as("tag_links");
+  const tagLinksNotLive = queries
+    .select({ tagId: itemTags.tagId, count: sql<number>`count(*)`.as("links_not_live") })
+    .from(items)
+    .crossJoin(itemTags)
+    .where(and(eq(itemTags.itemId, items.id), not(live)))
+    .groupBy(itemTags.tagId)
+    .as("tag_links_not_live");
   const [totals, collectionRows, tagRows, indexing] = await Promise.all([
     queries
       .select({
@@ -80,13 +94,12 @@ export async function getOverview(database: LibraryDatabase): Promise<LibraryOve
     queries
       .select({
         name: tags.name,
-        live: countWhere(sql`${items.status} = 'active' AND ${items.preparationState} IS NULL`),
-        links: sql<number>`count(${itemTags.itemId})`,
+        live: sql<number>`coalesce(${tagLinks.count}, 0) - coalesce(${tagLinksNotLive.count}, 0)`,
+        links: sql<number>`coalesce(${tagLinks.count}, 0)`,
       })
       .from(tags)
-      .leftJoin(itemTags, eq(itemTags.tagId, tags.id))
-      .leftJoin(items, eq(items.id, itemTags.itemId))
-      .groupBy(tags.id)
+      .leftJoin(tagLinks, eq(tagLinks.tagId, tags.id))
+      .leftJoin(tagLinksNotLive, eq(tagLinksNotLive.tagId, tags.id))
       .orderBy(tags.normalizedName),
     queries
       .select({ id: items.id })
