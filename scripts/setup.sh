@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   nodejs
   libgtest-dev libgmock-dev googletest
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libicu-dev
   nlohmann-json3-dev libcpp-httplib-dev
   libssl-dev libcurl4-openssl-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/text.h"
+#include "library/case_fold.h"
 #include "library/library_files.h"
 
 namespace quarn::library_index {
@@ -121,6 +122,8 @@ Result<sqlite::Connection> open_library_index() {
     // Page SQL stays inside this database: no ATTACH (nor VACUUM INTO), no extension loading.
     sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // Word search folds case with casefold(), known to page SQL only (never to the schema).
+    if (!case_fold::register_function(raw)) return error(format_database_error(raw));
 
     if (sqlite3_busy_timeout(raw, kBusyTimeoutMs) != SQLITE_OK || !sqlite::exec(raw, "PRAGMA foreign_keys = ON") ||
         !sqlite::exec(raw, "PRAGMA journal_mode = WAL"))

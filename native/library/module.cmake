@@ -10,3 +10,7 @@ endif()
 add_executable(quarn-embedding-bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/native/bench/embedding_bench.cpp)
 target_link_libraries(quarn-embedding-bench PRIVATE quarn_core)
 target_compile_options(quarn-embedding-bench PRIVATE -O2)
+
+# ICU: Unicode case folding for word search (the casefold SQL function).
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+target_link_libraries(quarn_core PUBLIC PkgConfig::ICU_UC)

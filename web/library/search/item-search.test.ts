@@ -63,6 +63,46 @@ describe("word search", () => {
     expect(page.items[0].tags).toEqual(["Weekend Baking"]);
   });
 
+  test.each([
+    ["Über", ["ueber"]],
+    ["über", ["ueber"]],
+    ["ÉCLAIR öl", ["ueber"]],
+    ["ÖL", ["ueber"]],
+    ["straße", ["strasse"]],
+    ["ΣΟΦΊΑ", ["greek"]],
+    ["москву", ["russian"]],
+    ["東京", ["japanese"]],
+    ["çay", ["tag"]],
+    ["über_u%s", ["ueber"]],
+  ])("the word %j finds letters outside ASCII in any case", async (words, wanted) => {
+    const items = await openLibrary();
+    const made = {
+      ueber: note("Über uns, Éclair, Öl"),
+      strasse: note("Hauptstraße 5"),
+      greek: note("Notes", { note: "Η σοφία των αρχαίων" }),
+      russian: link("https://ru.example/", { summary: "Поездка в МОСКВУ" }),
+      japanese: link("https://jp.example/", { indexText: "東京の地図" }),
+      tag: note("Tea", { tags: ["Türkische ÇAY"] }),
+      plain: note("Uber alles ascii"),
+    };
+    await items.saveItems(Object.values(made));
+    const found = ids((await items.listMatchingItems(query(active, words))).items);
+    expect(found.sort()).toEqual(wanted.map((key) => made[key as keyof typeof made].id).sort());
+  });
+
+  test("ASCII words match as before: without regard to ASCII case only", async () => {
+    const items = await openLibrary();
+    const plain = note("Uber rides");
+    const umlaut = note("Über uns");
+    await items.saveItems([plain, umlaut]);
+    expect(ids((await items.listMatchingItems(query(active, "UBER"))).items)).toEqual([plain.id]);
+    // Folding is for words outside ASCII: an ASCII word doesn't reach "ß" by its folded "ss".
+    const street = note("Hauptstraße 5");
+    await items.saveItems([street]);
+    expect((await items.listMatchingItems(query(active, "STRASSE"))).items).toEqual([]);
+    expect(ids((await items.listMatchingItems(query(active, "STRAßE"))).items)).toEqual([street.id]);
+  });
+
   test("every column is searched, and typed % and _ keep their LIKE meaning", async () => {
     const items = await openLibrary();
     const bySummary = link("https://a.example/", { summary: "A guide to kombucha" });

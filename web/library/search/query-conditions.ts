@@ -1,6 +1,6 @@
 // The SQL conditions of a library query on `items`: place, kind, date and tag pills, and words.
 // Every value travels as a bound parameter; typed "%" and "_" keep their LIKE meaning.
-import { and, eq, gte, inArray, isNull, lt, or, sql, type SQL } from "drizzle-orm";
+import { and, eq, gte, inArray, isNull, lt, or, sql, type Column, type SQL } from "drizzle-orm";
 import { items } from "../database/schema";
 import type { FilterPill } from "./filter-pills";
 import type { LibraryPlace, LibraryQuery } from "./library-query";
@@ -23,8 +23,20 @@ function sharesSourceIdentity(status: LibraryPlace["status"]): SQL {
 
 // Items linked to a tag whose key is LIKE the pattern. The matching tags are found first and
 // their links through the tag index; as a join, SQLite would test the pattern once per link.
-function hasTagLike(pattern: string): SQL {
-  return sql`${items.id} IN (SELECT "item_tags"."item_id" FROM "item_tags" WHERE "item_tags"."tag_id" IN (SELECT "tags"."id" FROM "tags" WHERE "tags"."normalized_name" LIKE ${pattern}))`;
+function hasTagLike(pattern: string, folded = false): SQL {
+  const key = sql`"tags"."normalized_name"`;
+  const matches = folded ? foldedLike(key, pattern) : sql`${key} LIKE ${pattern}`;
+  return sql`${items.id} IN (SELECT "item_tags"."item_id" FROM "item_tags" WHERE "item_tags"."tag_id" IN (SELECT "tags"."id" FROM "tags" WHERE ${matches}))`;
+}
+
+// LIKE compares only ASCII letters without regard to case. A word holding any other character
+// compares both sides folded by casefold(), which the native side registers on every connection
+// that runs page SQL (the schema never uses it); ASCII words keep the plain LIKE, its results
+// and its cost.
+const NON_ASCII = /[^\u0000-\u007f]/;
+
+function foldedLike(column: SQL | Column, pattern: string): SQL {
+  return sql`casefold(${column}) LIKE casefold(${pattern})`;
 }
 
 export function placeConditions(place: LibraryPlace): SQL[] {
@@ -67,13 +79,15 @@ export function searchWords(words: string): string[] {
 export function wordConditions(words: string): SQL[] {
   return searchWords(words).map((word) => {
     const pattern = `%${word}%`;
+    const folded = NON_ASCII.test(word);
+    const like = (column: Column) => (folded ? foldedLike(column, pattern) : sql`${column} LIKE ${pattern}`);
     return or(
-      sql`${items.title} LIKE ${pattern}`,
-      sql`${items.note} LIKE ${pattern}`,
-      sql`${items.summary} LIKE ${pattern}`,
-      sql`${items.body} LIKE ${pattern}`,
-      sql`${items.indexText} LIKE ${pattern}`,
-      hasTagLike(pattern),
+      like(items.title),
+      like(items.note),
+      like(items.summary),
+      like(items.body),
+      like(items.indexText),
+      hasTagLike(pattern, folded),
     )!;
   });
 }
