@@ -154,11 +154,22 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
 }
 
-std::string marker_script(const std::string& label) {
+// Marks our pages with the platform, their window's label and whether the screen shows
+// transparency (a panel paints its own surface where it does not).
+std::string marker_script(const std::string& label, bool composited) {
     const std::string l = quarn::json(label).dump();
     return "(() => { if (location.protocol !== \"quarn-app:\" || location.host !== \"localhost\") return;"
            " const root = document.documentElement; if (!root) return;"
-           " root.dataset.quarnShell = \"linux\"; root.dataset.quarnWindow = " + l + "; })();";
+           " root.dataset.quarnShell = \"linux\"; root.dataset.quarnWindow = " + l + ";"
+           " root.dataset.quarnComposited = \"" + (composited ? "true" : "false") + "\"; })();";
+}
+
+void add_marker_script(WebKitUserContentManager* content, const std::string& label, bool composited) {
+    WebKitUserScript* script =
+        webkit_user_script_new(marker_script(label, composited).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 void disable_hidden_throttling(WebKitSettings* settings) {
@@ -226,6 +237,7 @@ GtkShell::GtkShell(bool automation) : automation_(automation), main_thread_(std:
     }
     grant_app_notifications(context_);
     follow_desktop_theme();
+    follow_screen_composition();
 }
 
 GtkShell::~GtkShell() {
@@ -266,6 +278,30 @@ void GtkShell::follow_desktop_theme() {
     apply_desktop_theme(this);
 }
 
+// Whether the screen has a compositing manager, now and whenever one starts or stops.
+void GtkShell::follow_screen_composition() {
+    GdkScreen* screen = gdk_screen_get_default();
+    if (!screen) return;
+    composited_ = gdk_screen_is_composited(screen);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(+[](GdkScreen* s, gpointer self) {
+                         static_cast<GtkShell*>(self)->composition_changed(gdk_screen_is_composited(s));
+                     }),
+                     this);
+}
+
+void GtkShell::composition_changed(bool composited) {
+    composited_ = composited;
+    const std::string mark = std::string("if (location.protocol === \"quarn-app:\" && location.host === \"localhost\")"
+                                         " document.documentElement.dataset.quarnComposited = \"") +
+                             (composited ? "true" : "false") + "\";";
+    for (auto& [label, w] : windows_) {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w.view);
+        webkit_user_content_manager_remove_all_scripts(content);
+        add_marker_script(content, label, composited);
+        webkit_web_view_evaluate_javascript(w.view, mark.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
 WebKitWebView* GtkShell::make_view(const std::string& label) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -276,11 +312,7 @@ WebKitWebView* GtkShell::make_view(const std::string& label) {
     disable_hidden_throttling(settings);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitUserScript* script =
-        webkit_user_script_new(marker_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_marker_script(content, label, composited_);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
                                               "user-content-manager", content, "is-controlled-by-automation",

@@ -89,6 +89,7 @@ public:
     void page_started(const std::string& label);
     WebKitWebView* automation_view();
     void automation_started(WebKitAutomationSession* session);
+    void composition_changed(bool composited);
 
 private:
     bool on_main() const { return std::this_thread::get_id() == main_thread_; }
@@ -98,10 +99,12 @@ private:
     void apply_geometry(Window& w);
     void deliver(Window& w, const std::string& event, const quarn::json& payload);
     void follow_desktop_theme();
+    void follow_screen_composition();
 
     WebKitWebContext* context_ = nullptr;
     GSettings* interface_settings_ = nullptr;
     bool desktop_prefers_dark_ = false;
+    bool composited_ = false;
     std::optional<std::string> theme_override_;
     bool automation_ = false;
     bool automation_session_ = false;

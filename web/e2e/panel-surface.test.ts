@@ -1,0 +1,156 @@
+// The floating panels' surface on screens with and without a compositing manager: without
+// one, transparent pixels show as black, so each panel paints its own opaque surface; with
+// one (xcompmgr, started and stopped while the application runs) the panels stay transparent.
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+
+const artifacts = join(repoRoot, "artifacts");
+let app: RunningApp;
+let mainHandle: string;
+let compositor: ChildProcess | undefined;
+
+const panels = [
+  { page: "capture-hud.html", show: "show_capture_hud", hide: "hide_capture_hud", title: "Quarn", width: 336 },
+  {
+    page: "quick-capture.html",
+    show: "show_quick_capture",
+    body: { width: 460, height: 300 },
+    hide: "hide_quick_capture",
+    title: "New capture",
+    width: 460,
+  },
+  { page: "voice-recorder.html", show: "show_voice_recorder", hide: "hide_voice_recorder", title: "Voice note", width: 240 },
+  { page: "timer-notch.html", show: "show_timer_notch", hide: "hide_timer_notch", title: "Quarn", width: 384 },
+];
+type Panel = (typeof panels)[number];
+
+function x(tool: string, ...args: string[]): string {
+  try {
+    return execFileSync(tool, args, { env: app.env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+  } catch {
+    return "";
+  }
+}
+
+// The centre of the visible panel window, on the screen.
+function panelCentre(panel: Panel): { x: number; y: number } | undefined {
+  for (const id of x("xdotool", "search", "--onlyvisible", "--name", `^${panel.title}$`).split("\n").filter(Boolean)) {
+    const info = x("xwininfo", "-id", id);
+    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
+    if (num("Width") !== panel.width) continue;
+    return { x: num("Absolute upper-left X") + Math.floor(num("Width") / 2), y: num("Absolute upper-left Y") + Math.floor(num("Height") / 2) };
+  }
+  return undefined;
+}
+
+// The screen's pixel as "rgb(r, g, b)".
+function pixel(at: { x: number; y: number }): string {
+  const text = x("import", "-window", "root", "-crop", `1x1+${at.x}+${at.y}`, "+repage", "-depth", "8", "txt:-");
+  const [, r, g, b] = /0,0: \((\d+),(\d+),(\d+)/.exec(text) ?? [];
+  return `rgb(${r}, ${g}, ${b})`;
+}
+
+async function command(name: string, body: unknown = {}): Promise<number> {
+  return inPage(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     return r.status;`,
+    name,
+    body,
+  );
+}
+
+// Runs a script in the panel's page.
+async function inPanel<T>(panel: Panel, script: string): Promise<T> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    if ((await app.driver.getCurrentUrl()).endsWith(panel.page)) {
+      const value = (await app.driver.executeScript(script)) as T;
+      await app.driver.switchTo().window(mainHandle);
+      return value;
+    }
+  }
+  await app.driver.switchTo().window(mainHandle);
+  throw new Error(`no page ${panel.page}`);
+}
+
+const composited = (panel: Panel) => inPanel<string | undefined>(panel, "return document.documentElement.dataset.quarnComposited");
+const surface = (panel: Panel) => inPanel<string>(panel, "return getComputedStyle(document.documentElement).backgroundColor");
+
+async function show(panel: Panel): Promise<{ x: number; y: number }> {
+  expect(await command(panel.show, panel.body ?? {})).toBe(200);
+  await waitFor(async () => panelCentre(panel) !== undefined, `${panel.show} on screen`);
+  return panelCentre(panel)!;
+}
+
+async function hide(panel: Panel): Promise<void> {
+  expect(await command(panel.hide)).toBe(200);
+  await waitFor(async () => panelCentre(panel) === undefined, `${panel.hide} off screen`);
+}
+
+// The screen's pixel under the panel's centre, with the panel hidden (beneath) and shown
+// (once `settled` holds for it); the screen with the panel is kept under artifacts/.
+async function panelPixels(panel: Panel, settled: (shown: string, beneath: string) => boolean) {
+  x("xdotool", "mousemove", "1500", "900");
+  const centre = await show(panel);
+  await hide(panel);
+  await new Promise((r) => setTimeout(r, 300));
+  const beneath = pixel(centre);
+  await show(panel);
+  let shown = "";
+  try {
+    await waitFor(async () => settled((shown = pixel(centre)), beneath), `the ${panel.page} panel's pixels`);
+  } finally {
+    mkdirSync(artifacts, { recursive: true });
+    const name = `panel-${panel.page.replace(".html", "")}-${compositor ? "composited" : "plain"}.png`;
+    execFileSync("import", ["-window", "root", join(artifacts, name)]);
+    await hide(panel);
+  }
+  return { shown, beneath };
+}
+
+beforeAll(async () => {
+  app = await startApp();
+  await pageLoaded(app);
+  mainHandle = await app.driver.getWindowHandle();
+});
+
+afterAll(async () => {
+  compositor?.kill();
+  await app?.stop();
+});
+
+describe("on a screen without a compositing manager", () => {
+  test.each(panels)("$page paints its own opaque surface", async (panel) => {
+    expect(await composited(panel)).toBe("false");
+    const own = await surface(panel);
+    expect(own).toMatch(/^rgb\(/); // opaque: no alpha
+    const { shown } = await panelPixels(panel, (shown) => shown === own);
+    expect(shown).toBe(own);
+    expect(shown).not.toBe("rgb(0, 0, 0)");
+  });
+});
+
+describe("with a compositing manager", () => {
+  beforeAll(async () => {
+    compositor = spawn("xcompmgr", [], { env: app.env, stdio: "ignore" });
+    for (const panel of panels) await waitFor(async () => (await composited(panel)) === "true", `${panel.page} told of the compositor`);
+  });
+
+  test.each(panels)("$page stays transparent", async (panel) => {
+    expect(await surface(panel)).toBe("rgba(0, 0, 0, 0)");
+    const { shown, beneath } = await panelPixels(panel, (shown, beneath) => shown === beneath);
+    expect(shown).toBe(beneath);
+  });
+
+  test("the pages are told when the compositing manager stops", async () => {
+    compositor?.kill();
+    compositor = undefined;
+    for (const panel of panels) await waitFor(async () => (await composited(panel)) === "false", `${panel.page} told it stopped`);
+    expect(await surface(panels[0])).toMatch(/^rgb\(/);
+  });
+});
