@@ -10,7 +10,7 @@ import { TOOLTIP_DELAY_MS, TooltipProvider } from "../../ui/kit/tooltip-provider
 import { AppRoutes } from "../../ui/layout/app-routes";
 import { MAIN_WINDOW_NOTICE_AREA, NoticeArea } from "../../ui/notices/notice-area";
 import { OnboardingGate } from "../../ui/onboarding/onboarding-gate";
-import { SoundSettingsProvider } from "../../ui/sounds/sound-settings-provider";
+import { SoundSettingsFromPreference } from "../../ui/sounds/sound-settings-provider";
 import { isMacPlatform } from "../services/desktop-wording";
 import { isDesktopShell } from "../shell";
 import { FallbackPage } from "./fallback-page";
@@ -40,7 +40,7 @@ export function MainWindowRoot({ queryClient, openLibrary }: MainWindowRootProps
   if (!isDesktopShell()) return <FallbackPage />;
   return (
     <QueryClientProvider client={queryClient}>
-      <SoundSettingsProvider>
+      <SoundSettingsFromPreference>
         <MotionSettings>
           <TooltipProvider delayDuration={TOOLTIP_DELAY_MS}>
             <NoticeArea {...MAIN_WINDOW_NOTICE_AREA} />
@@ -55,7 +55,7 @@ export function MainWindowRoot({ queryClient, openLibrary }: MainWindowRootProps
             </div>
           </TooltipProvider>
         </MotionSettings>
-      </SoundSettingsProvider>
+      </SoundSettingsFromPreference>
     </QueryClientProvider>
   );
 }
