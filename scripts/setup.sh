@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth openbox x11-utils imagemagick xdotool wmctrl
   xdg-utils libglib2.0-bin xcompmgr
   chromium
+  webp
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
 missing=()
