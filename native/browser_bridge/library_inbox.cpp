@@ -7,6 +7,7 @@
 #include <random>
 #include <sys/random.h>
 
+#include "core/json_reader.h"
 #include "library/library_files.h"
 
 namespace quarn::library_inbox {
@@ -48,15 +49,21 @@ Status write_inbox_entry(const nlohmann::json& entry) {
     auto library = library_files::library_folder();
     if (!library) return error(library.error());
     if (!entry.is_object()) return error("Quarn can't save that.");
+    // Serialising recurses once per level.
+    if (nested_deeper_than(entry, kMaxJsonNesting)) return error(kCouldNotPrepare);
     std::string text;
     try {
         // nlohmann keeps object keys sorted by their UTF-8 bytes, which is code-point order.
         text = entry.dump();
     } catch (const nlohmann::json::exception&) {
-        return error("Couldn't prepare the save for Quarn.");
+        return error(kCouldNotPrepare);
     }
-    std::filesystem::path target = *library / ".local" / "inbox" / inbox_entry_name(unix_milliseconds_now(), random_64());
-    return library_files::write_whole_file(target, text);
+    const std::filesystem::path inbox = *library / ".local" / "inbox";
+    Status written = library_files::write_whole_file(inbox / inbox_entry_name(unix_milliseconds_now(), random_64()), text);
+    // Every entry has a new name, so no later write of the same target would find what an
+    // interrupted one left behind.
+    if (written) library_files::remove_stale_temporaries(inbox);
+    return written;
 }
 
 }  // namespace quarn::library_inbox

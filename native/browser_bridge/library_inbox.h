@@ -16,8 +16,11 @@ std::string inbox_entry_name(std::uint64_t unix_milliseconds, std::uint64_t rand
 // The current Unix time in whole milliseconds; 0 when the clock stands before 1970.
 std::uint64_t unix_milliseconds_now();
 
+inline constexpr const char* kCouldNotPrepare = "Couldn't prepare the save for Quarn.";
+
 // Writes the entry (a JSON object) as compact JSON, keys in code-point order, under a
-// fresh name. A reader never sees a half-written ".json" file.
+// fresh name. A reader never sees a half-written ".json" file. An entry nested deeper
+// than the JSON nesting limit is not prepared.
 Status write_inbox_entry(const nlohmann::json& entry);
 
 }  // namespace quarn::library_inbox

@@ -9,6 +9,7 @@
 
 #include "browser_bridge/library_inbox.h"
 #include "core/descriptor_io.h"
+#include "core/json_reader.h"
 #include "library/library_files.h"
 
 namespace quarn::native_messaging_host {
@@ -55,13 +56,18 @@ void write_heartbeat() {
 }
 
 nlohmann::json answer(const std::vector<std::uint8_t>& body) {
-    nlohmann::json request = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (request.is_discarded() || !request.is_object()) return failure_reply(kNotARequest);
+    // Nesting is limited while parsing: serialising the entry recurses once per level.
+    auto parsed = parse_limited_json<nlohmann::json>(
+        std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (!parsed || !parsed->value.is_object()) return failure_reply(kNotARequest);
+    const nlohmann::json& request = parsed->value;
     auto type = request.find("type");
     if (type == request.end() || !type->is_string()) return failure_reply(kNotARequest);
     const std::string& kind = type->get_ref<const std::string&>();
+    if (parsed->too_deep && kind != "save") return failure_reply(kNotARequest);
     if (kind == "ping") return success_reply();
     if (kind == "save") {
+        if (parsed->too_deep) return failure_reply(library_inbox::kCouldNotPrepare);
         auto entry = request.find("entry");
         if (entry == request.end() || entry->is_null()) return failure_reply(kNothingToSave);
         Status saved = library_inbox::write_inbox_entry(*entry);

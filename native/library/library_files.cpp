@@ -1,8 +1,10 @@
 #include "library/library_files.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -49,19 +51,81 @@ std::string without_trailing_separators(const std::string& text) {
     return text.substr(0, last + 1);
 }
 
+// FNV-1a: a stable short stand-in for a name too long to carry a suffix.
+std::string name_digest(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016lx", static_cast<unsigned long>(h));
+    return text;
+}
+
+// The start of every temporary name of the target `name`: "<name>." or, for a name too
+// long to carry the suffix, ".<digest of name>-".
+std::string temporary_prefix(const std::string& name) {
+    if (name.size() + 52 <= NAME_MAX) return name + ".";
+    return "." + name_digest(name) + "-";
+}
+
 // A temporary name of our own beside the target, so two writers of one file never share
-// one. It ends in ".partial", which listings hide.
-std::string temporary_name(const std::string& target, const std::string& parent) {
+// one: the prefix, "<pid>-<counter>-<random>" in hexadecimal and ".partial", which
+// listings hide.
+std::string temporary_name(const std::string& name, const std::string& parent) {
     static std::atomic<std::uint64_t> counter{0};
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char unique[64];
     std::snprintf(unique, sizeof unique, "%lx-%lx-%08lx", static_cast<unsigned long>(::getpid()),
                   static_cast<unsigned long>(counter.fetch_add(1) + 1),
                   static_cast<unsigned long>(random() & 0xffffffffu));
-    std::string name = target.substr(target.find_last_of('/') + 1);
-    if (name.size() + std::strlen(unique) + 10 <= NAME_MAX) return target + "." + unique + ".partial";
-    // A long name would not fit with the suffix: use a short hidden name instead.
-    return (parent == "/" ? std::string() : parent) + "/." + unique + ".partial";
+    return (parent == "/" ? std::string() : parent) + "/" + temporary_prefix(name) + unique + ".partial";
+}
+
+// True for "<hex>-<hex>-<8 hex>.partial", the part of a temporary name after its prefix.
+bool is_unique_suffix(std::string_view rest) {
+    if (!rest.ends_with(".partial")) return false;
+    rest.remove_suffix(8);
+    int dashes = 0;
+    std::size_t run = 0;
+    for (char c : rest) {
+        if (c == '-') {
+            if (run == 0) return false;
+            ++dashes;
+            run = 0;
+        } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
+            ++run;
+        } else {
+            return false;
+        }
+    }
+    return dashes == 2 && run == 8;
+}
+
+// Removes the temporary files in `folder` that interrupted writes left behind: those of
+// the target `name` (every target when empty), regular files untouched for the stale age.
+void remove_stale_temporaries_in(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefix = name.empty() ? std::string() : temporary_prefix(name);
+    const std::int64_t now = ::time(nullptr);
+    const std::int64_t stale_seconds = std::chrono::seconds(kStaleTemporaryAge).count();
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view entry_name = entry->d_name;
+        if (!entry_name.ends_with(".partial")) continue;
+        if (!prefix.empty()) {
+            if (!entry_name.starts_with(prefix) || !is_unique_suffix(entry_name.substr(prefix.size()))) continue;
+        } else {
+            // Any target: "<name>.<unique>" or ".<digest>-<unique>".
+            auto dot = entry_name.rfind('.', entry_name.size() - 9);
+            bool named = dot != std::string_view::npos && dot > 0 && is_unique_suffix(entry_name.substr(dot + 1));
+            bool digested = entry_name.size() > 18 && entry_name[0] == '.' && entry_name[17] == '-' &&
+                            is_unique_suffix(entry_name.substr(18));
+            if (!named && !digested) continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - static_cast<std::int64_t>(st.st_mtim.tv_sec) >= stale_seconds) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 void sync_folder(const std::string& folder) {
@@ -75,19 +139,19 @@ enum class ReadFailure { none, missing, other };
 
 // Reads a whole file. `missing` when the file or a folder on its way is absent.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, ReadFailure& failure) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_regular_file(path);
     if (fd < 0) {
         failure = errno == ENOENT ? ReadFailure::missing : ReadFailure::other;
         return std::nullopt;
     }
     failure = ReadFailure::other;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     bool read = read_all(fd, bytes);
     ::close(fd);
     if (!read) return std::nullopt;
@@ -136,13 +200,53 @@ std::uint64_t size_of_open_folder(int fd) {
     return total;
 }
 
-Result<std::filesystem::path> resolve_nonempty_for_removal(LibraryRoot root, const std::string& path) {
-    // The empty path names the root folder itself, which is never removed.
-    if (path.empty()) return error(kOutside);
-    return resolve(root, path);
+// The path's plain names joined by single separators, so that every spelling of one
+// folder ("items", "items/", "items/.", "items//") names it the same way; "" for the root.
+std::string canonical_path(std::string_view path) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view piece = path.substr(start, end - start);
+        if (!piece.empty() && piece != ".") {
+            if (!out.empty()) out += '/';
+            out += piece;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+Result<std::filesystem::path> resolve_for_removal(LibraryRoot root, const std::string& path) {
+    if (!is_inside_root(path)) return error(kOutside);
+    // The root folder itself, however it is spelled, is never removed.
+    std::string canonical = canonical_path(path);
+    if (canonical.empty()) return error(kOutside);
+    return resolve(root, canonical);
 }
 
 }  // namespace
+
+int open_regular_file(const std::filesystem::path& path) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes for any later use.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+    remove_stale_temporaries_in(without_trailing_separators(folder.string()), std::string());
+}
 
 std::optional<LibraryRoot> read_library_root(const nlohmann::json& value) {
     auto from_name = [](const std::string& name) -> std::optional<LibraryRoot> {
@@ -207,8 +311,9 @@ Status write_whole_file(const std::filesystem::path& target, std::span<const std
 
     std::string temporary;
     int fd = -1;
+    const std::string name = trimmed.substr(slash + 1);
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = temporary_name(text, parent);
+        temporary = temporary_name(name, parent);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -227,6 +332,7 @@ Status write_whole_file(const std::filesystem::path& target, std::span<const std
     sync_folder(parent);
     // A temporary file left under the older single name by an interrupted write goes too.
     ::unlink((text + ".partial").c_str());
+    remove_stale_temporaries_in(parent, name);
     return {};
 }
 
@@ -332,7 +438,7 @@ Result<std::vector<std::string>> list_library_folder(LibraryRoot root, const std
 }
 
 Status remove_library_path(LibraryRoot root, const std::string& path) {
-    auto target = resolve_nonempty_for_removal(root, path);
+    auto target = resolve_for_removal(root, path);
     if (!target) return error(target.error());
     const std::string failed = "Couldn't remove " + path + ".";
     struct stat st {};

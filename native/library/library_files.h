@@ -3,6 +3,7 @@
 // folder, the two file roots, root-relative path rules, whole-file writes, header
 // reading, folder sizes and the listing filter, plus the library file commands.
 // No state of its own; any thread may call these.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,14 +38,28 @@ Result<std::string> library_folder_path();
 // creates no folder and asks no iCloud Drive), then appended to the root unchanged.
 Result<std::filesystem::path> resolve(LibraryRoot root, std::string_view path);
 
+// Temporary files of a whole-file write untouched this long were left by a write that
+// was interrupted; the next successful write of the same target removes them. One age
+// for every writer, so none removes a file that another is still writing.
+inline constexpr std::chrono::minutes kStaleTemporaryAge{10};
+
 // Writes the bytes to a temporary ".partial" file beside the target and renames it over
-// the target: a reader sees the whole old file or the whole new one.
+// the target: a reader sees the whole old file or the whole new one. Then removes the
+// target's stale temporary files.
 Status write_whole_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 Status write_whole_file(const std::filesystem::path& target, std::string_view bytes);
 
 // Creates a folder with all missing parents (mode 0777 less the umask). An existing
 // folder is no failure; a file standing in its place is.
 bool create_folders(const std::filesystem::path& folder);
+
+// Removes the stale temporary files of every target in one folder (for folders whose
+// targets are always new names, such as the browser-extension inbox).
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// Opens a file for reading without waiting (a FIFO would block the open) and refuses
+// anything that is not a regular file. -1 on failure, with errno ENOENT for a missing path.
+int open_regular_file(const std::filesystem::path& path);
 
 // True when the name is one plain path component with no dot in front.
 bool is_plain_file_name(std::string_view name);

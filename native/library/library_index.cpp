@@ -20,6 +20,9 @@ constexpr int kBusyTimeoutMs = 5000;
 
 const char* const kSingleValues = "SQL parameters must be single values.";
 const char* const kFileBytes = "File bytes belong in the library folder.";
+const char* const kMultipleStatements = "Multiple statements provided";
+const char* const kTransactionControl =
+    "A transaction's statements can't begin, end or divide it (BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE).";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -32,6 +35,8 @@ std::string_view trim(std::string_view s) {
 // Prepares exactly one statement. Text after it may only be white space or comments.
 // An empty text gives a null statement, which runs as nothing.
 Result<sqlite::Statement> prepare_one(sqlite3* db, std::string_view sql) {
+    // SQLite ends the text at a NUL: what follows it would be dropped without a word.
+    if (sql.find('\0') != std::string_view::npos) return error(format_database_error(kMultipleStatements));
     if (sql.size() > static_cast<std::size_t>(INT_MAX)) return error(format_database_error(sqlite3_errstr(SQLITE_TOOBIG)));
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -43,7 +48,7 @@ Result<sqlite::Statement> prepare_one(sqlite3* db, std::string_view sql) {
         sqlite3_stmt* next = nullptr;
         int rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
         sqlite3_finalize(next);
-        if (rc != SQLITE_OK || next) return error(format_database_error("Multiple statements provided"));
+        if (rc != SQLITE_OK || next) return error(format_database_error(kMultipleStatements));
     }
     return statement;
 }
@@ -69,6 +74,42 @@ Status bind_values(sqlite3* db, sqlite3_stmt* statement, const std::vector<SqlVa
 }
 
 bool is_param_list(const json& v) { return v.is_array(); }
+
+// Skips white space, empty statements (";") and comments ("-- ..." to the end of the
+// line, "/* ... */").
+std::string_view skip_blanks_and_comments(std::string_view s) {
+    for (;;) {
+        while (!s.empty() && (is_blank(s.front()) || s.front() == ';')) s.remove_prefix(1);
+        if (s.starts_with("--")) {
+            auto end = s.find('\n');
+            s = end == std::string_view::npos ? std::string_view() : s.substr(end + 1);
+        } else if (s.starts_with("/*")) {
+            auto end = s.find("*/", 2);
+            s = end == std::string_view::npos ? std::string_view() : s.substr(end + 2);
+        } else {
+            return s;
+        }
+    }
+}
+
+bool is_word_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+bool is_transaction_control(std::string_view sql) {
+    sql = skip_blanks_and_comments(sql);
+    std::size_t n = 0;
+    while (n < sql.size() && is_word_char(sql[n])) ++n;
+    std::string word;
+    for (char c : sql.substr(0, n)) word += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return word == "BEGIN" || word == "COMMIT" || word == "END" || word == "ROLLBACK" || word == "SAVEPOINT" ||
+           word == "RELEASE";
+}
+
+namespace {
 
 }  // namespace
 
@@ -124,6 +165,9 @@ Result<sqlite::Connection> open_library_index() {
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // Word search folds case with casefold(), known to page SQL only (never to the schema).
     if (!case_fold::register_function(raw)) return error(format_database_error(raw));
+    // Nor can it write the schema table by hand (writable_schema) or corrupt the file
+    // in the other ways that defensive mode closes.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 
     if (sqlite3_busy_timeout(raw, kBusyTimeoutMs) != SQLITE_OK || !sqlite::exec(raw, "PRAGMA foreign_keys = ON") ||
         !sqlite::exec(raw, "PRAGMA journal_mode = WAL"))
@@ -207,6 +251,10 @@ Result<json> query_library_database(const SqlStatement& statement) {
 }
 
 Status execute_library_transaction(const std::vector<SqlStatement>& statements) {
+    // Such a statement would commit or undo part of the list: refused before anything runs,
+    // so a failure always leaves the database as it was.
+    for (const auto& s : statements)
+        if (is_transaction_control(s.sql)) return error(kTransactionControl);
     auto opened = open_library_index();
     if (!opened.ok()) return error(opened.error());
     sqlite3* db = opened->get();

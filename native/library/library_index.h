@@ -34,7 +34,8 @@ std::vector<SqlStatement> read_sql_statements(const json& value);
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
 // Opens `index.sqlite` in the library's `.local` folder: busy time-out 5 s, foreign keys on,
-// write-ahead log. Page SQL can attach no other database and load no extension.
+// write-ahead log, defensive mode. Page SQL can attach no other database, load no
+// extension and write no schema table by hand.
 Result<sqlite::Connection> open_library_index();
 
 // JSON parameters to SQL values; refuses arrays and objects.
@@ -50,7 +51,12 @@ std::string format_database_error(sqlite3* db);
 // Runs one statement; answers its rows, each a JSON array of column values.
 Result<json> query_library_database(const SqlStatement& statement);
 
-// Runs the statements in order inside one transaction; all or nothing.
+// True when the statement's first word (after white space and comments) begins, ends or
+// divides a transaction: BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE.
+bool is_transaction_control(std::string_view sql);
+
+// Runs the statements in order inside one transaction; all or nothing. A list holding a
+// transaction-control statement is refused before anything runs.
 Status execute_library_transaction(const std::vector<SqlStatement>& statements);
 
 }  // namespace quarn::library_index

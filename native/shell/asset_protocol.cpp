@@ -1,10 +1,13 @@
 #include "shell/asset_protocol.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 #include "config/asset_scope.h"
+#include "library/library_files.h"
 #include "shell/ipc_protocol.h"
 
 namespace quarn::asset_protocol {
@@ -74,14 +77,11 @@ Plan plan(std::string_view uri_path, std::optional<std::string_view> range) {
     Plan p;
     p.file = *admitted;
     p.total = total;
-    std::string first;
-    {
-        std::ifstream in(p.file, std::ios::binary);
-        first.resize(16);
-        in.read(first.data(), 16);
-        first.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    p.content_type = asset_scope::content_type(p.file.filename().string(), first);
+    Plan head = p;
+    head.length = std::min<std::uint64_t>(total, 16);
+    auto first = read_planned(head, 16);
+    if (!first) return refused(404, "The file isn't there.");
+    p.content_type = asset_scope::content_type(p.file.filename().string(), *first);
     if (range) {
         auto r = parse_range(*range, total);
         if (!r) {
@@ -96,6 +96,26 @@ Plan plan(std::string_view uri_path, std::optional<std::string_view> range) {
         p.length = total;
     }
     return p;
+}
+
+std::optional<std::string> read_planned(const Plan& plan, std::uint64_t limit) {
+    int fd = library_files::open_regular_file(plan.file);
+    if (fd < 0) return std::nullopt;
+    std::string body(static_cast<std::size_t>(std::min(plan.length, limit)), '\0');
+    std::size_t done = 0;
+    while (done < body.size()) {
+        ssize_t n = ::pread(fd, body.data() + done, body.size() - done, static_cast<off_t>(plan.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;  // the file shrank since it was planned
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    body.resize(done);
+    return body;
 }
 
 }  // namespace quarn::asset_protocol

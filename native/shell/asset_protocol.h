@@ -25,6 +25,10 @@ inline constexpr std::uint64_t kOpenRangeChunk = 8ull << 20;
 // `uri_path` is the request's path ("/%2Fhome%2F..."); `range` the Range header.
 Plan plan(std::string_view uri_path, std::optional<std::string_view> range);
 
+// The planned bytes of a 200 or 206 plan, at most `limit` of them. The file is opened
+// without waiting and must still be a regular file; nothing when it can't be read.
+std::optional<std::string> read_planned(const Plan& plan, std::uint64_t limit);
+
 struct ByteRange {
     std::uint64_t first = 0, last = 0;
 };

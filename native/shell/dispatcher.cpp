@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/json_reader.h"
+
 namespace quarn::dispatcher {
 
 Answer Answer::of(json value) {
@@ -30,6 +32,23 @@ Answer Answer::reject(std::string sentence) {
 
 Answer not_available(const std::string& command) {
     return Answer::reject("The command " + command + " isn't available in this version of Quarn yet.");
+}
+
+bool read_json_body(Call& call, std::string_view body) {
+    auto parsed = parse_limited_json<json>(body);
+    if (!parsed) return false;
+    call.arguments = std::move(parsed->value);
+    call.too_deep = parsed->too_deep;
+    call.too_deep_key = std::move(parsed->too_deep_key);
+    return true;
+}
+
+std::optional<std::string> refuse_nesting(const Call& call) {
+    if (!call.too_deep) return std::nullopt;
+    const std::string limit = std::to_string(kMaxJsonNesting);
+    if (call.too_deep_key.empty()) return "The request body is nested more than " + limit + " levels deep.";
+    return "Invalid argument `" + call.too_deep_key + "` for command `" + call.name +
+           "`: expected a value nested at most " + limit + " levels deep.";
 }
 
 namespace arg {
@@ -125,6 +144,7 @@ std::optional<std::string> refuse_arguments(const Command& command, const Call& 
         if (!call.raw) return *command.raw_body_sentence;
         return std::nullopt;
     }
+    if (auto refusal = refuse_nesting(call)) return refusal;
     if (command.args.empty()) return std::nullopt;
     if (call.raw)
         return "Command `" + command.name + "` takes JSON arguments, not a raw body.";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
@@ -32,7 +33,17 @@ struct Call {
     Bytes bytes;
     Headers headers;
     std::string window_label = "main";
+    // The JSON body nested deeper than the limit; that part is not in `arguments`.
+    bool too_deep = false;
+    std::string too_deep_key;  // the top-level key that held it; empty for a body that is no object
 };
+
+// Reads a JSON body into `call.arguments`, with the nesting limit checked while parsing.
+// False when the body isn't JSON.
+bool read_json_body(Call& call, std::string_view body);
+
+// The refusal of a body nested deeper than the limit, naming the key and the command.
+std::optional<std::string> refuse_nesting(const Call& call);
 
 struct Answer {
     enum class Form { Json, Bytes, Rejection };

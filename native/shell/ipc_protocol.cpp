@@ -67,11 +67,9 @@ std::variant<dispatcher::Call, Response> read(Request request) {
     } else if (request.body.empty()) {
         call.arguments = json::object();
     } else {
-        try {
-            call.arguments = json::parse(request.body);
-        } catch (const json::exception&) {
-            return refusal(400, "The request body isn't valid JSON.");
-        }
+        if (!dispatcher::read_json_body(call, request.body)) return refusal(400, "The request body isn't valid JSON.");
+        // Refused here, so that no shell or plug-in operation meets the body either.
+        if (auto deep = dispatcher::refuse_nesting(call)) return refusal(400, *deep);
     }
     return call;
 }

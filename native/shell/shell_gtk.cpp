@@ -811,12 +811,7 @@ void GtkShell::serve_asset(WebKitURISchemeRequest* request) {
         if (plan.status == 200 || plan.status == 206) {
             constexpr std::uint64_t kMaxRange = 64ull << 20;
             std::uint64_t length = plan.status == 206 ? std::min(plan.length, kMaxRange) : plan.length;
-            FILE* f = std::fopen(plan.file.c_str(), "rb");
-            if (f && (plan.offset == 0 || fseeko(f, static_cast<off_t>(plan.offset), SEEK_SET) == 0)) {
-                body.resize(length);
-                body.resize(std::fread(body.data(), 1, length, f));
-            }
-            if (f) std::fclose(f);
+            if (auto read = asset_protocol::read_planned(plan, length)) body = std::move(*read);
             if (plan.status == 206)
                 headers.emplace("Content-Range", "bytes " + std::to_string(plan.offset) + "-" +
                                                      std::to_string(plan.offset + body.size() - (body.empty() ? 0 : 1)) +

@@ -89,10 +89,12 @@ int main() {
         } else if (req.body.empty()) {
             call.arguments = json::object();
         } else {
-            try {
-                call.arguments = json::parse(req.body);
-            } catch (const json::exception&) {
+            if (!dispatcher::read_json_body(call, req.body)) {
                 answer_http(dispatcher::Answer::reject("The request body isn't valid JSON."), res);
+                return;
+            }
+            if (auto deep = dispatcher::refuse_nesting(call)) {
+                answer_http(dispatcher::Answer::reject(*deep), res);
                 return;
             }
         }

@@ -1,0 +1,276 @@
+// Bodies nested far deeper than any page or the browser extension sends: refused while
+// parsing by the IPC scheme, the test host and the browser host, never a crash.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include "browser_bridge/library_inbox.h"
+#include "config/app_config.h"
+#include "core/json_reader.h"
+#include "shell/dispatcher.h"
+#include "shell/ipc_protocol.h"
+#include "shell/managed_state.h"
+#include "tests/child_process.h"
+#include "tests/test_support.h"
+
+using namespace quarn;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+std::string nested_arrays(std::size_t levels, const std::string& inside = "1") {
+    return std::string(levels, '[') + inside + std::string(levels, ']');
+}
+
+std::string nested_objects(std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += "{\"a\":";
+    text += "1";
+    text += std::string(levels, '}');
+    return text;
+}
+
+const std::string kDeepStatement = "Invalid argument `statement` for command `query_library_database`: expected a value "
+                                   "nested at most 1000 levels deep.";
+
+// Bodies of query_library_database and execute_library_transaction with a deep part, by
+// where it sits, and the key that the refusal names.
+struct DeepBody {
+    const char* where;
+    std::string command;
+    std::string body;
+    std::string refusal;
+};
+
+std::vector<DeepBody> deep_bodies(std::size_t levels) {
+    const std::string deep = nested_arrays(levels);
+    return {
+        {"statement.params", "query_library_database",
+         R"({"statement":{"sql":"SELECT ?","params":)" + deep + "}}", kDeepStatement},
+        {"statements[0].params", "execute_library_transaction",
+         R"({"statements":[{"sql":"SELECT 1 WHERE 0","params":)" + deep + "}]}",
+         "Invalid argument `statements` for command `execute_library_transaction`: expected a value nested at most "
+         "1000 levels deep."},
+        {"an unused key", "query_library_database",
+         R"({"unused":)" + deep + R"(,"statement":{"sql":"SELECT 1","params":[]}})",
+         "Invalid argument `unused` for command `query_library_database`: expected a value nested at most 1000 levels "
+         "deep."},
+        {"a body that is no object", "library_folder_path", deep,
+         "The request body is nested more than 1000 levels deep."},
+    };
+}
+
+}  // namespace
+
+TEST(LimitedJson, NestingUpToTheLimitIsReadAndBeyondItIsNotedWithItsTopLevelKey) {
+    struct Case {
+        std::string text;
+        bool too_deep;
+        std::string key;
+    };
+    const std::vector<Case> cases = {
+        {nested_arrays(1000), false, ""},
+        {nested_arrays(1001), true, ""},
+        {nested_objects(1000), false, ""},
+        {nested_objects(1001), true, "a"},
+        {R"({"ok":1,"deep":)" + nested_arrays(1000) + "}", true, "deep"},
+        {R"({"ok":1,"fine":)" + nested_arrays(999) + "}", false, ""},
+        {"[" + nested_arrays(100000) + ",2]", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        auto parsed = parse_limited_json<json>(c.text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->too_deep, c.too_deep);
+        EXPECT_EQ(parsed->too_deep_key, c.key);
+        EXPECT_FALSE(nested_deeper_than(parsed->value, kMaxJsonNesting));
+        if (!c.too_deep) {
+            EXPECT_EQ(parsed->value, json::parse(c.text));
+        }
+    }
+}
+
+TEST(LimitedJson, WhatIsNotJsonIsNothingAndWhatIsLeftKeepsItsOrder) {
+    for (const char* text : {"", "{", "[1,]", "{\"a\":1} x", "\"\xff\"", "[[[[", "]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse_limited_json<json>(text));
+    }
+    auto parsed = parse_limited_json<json>(R"({"z":1,"deep":)" + nested_arrays(2000) + R"(,"a":[2.5,"x",null,true]})");
+    ASSERT_TRUE(parsed);
+    // The part beyond the limit is left out; what surrounds it keeps its order and types.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : parsed->value.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"z", "deep", "a"}));
+    EXPECT_EQ(parsed->value["a"].dump(), R"([2.5,"x",null,true])");
+    EXPECT_EQ(parsed->value["z"].type(), json::value_t::number_unsigned);
+    EXPECT_EQ(parsed->value["deep"].flatten().size(), 1u);  // one empty innermost array
+}
+
+TEST(JsonNesting, TheDispatcherRefusesADeepBodyBeforeAnyWork) {
+    test::TempHome home;
+    ManagedState state;
+    dispatcher::Dispatcher d{nullptr, &state};
+    for (std::size_t levels : {1001u, 100000u}) {
+        for (const auto& b : deep_bodies(levels)) {
+            SCOPED_TRACE(std::string(b.where) + " at " + std::to_string(levels));
+            dispatcher::Call call;
+            call.name = b.command;
+            ASSERT_TRUE(dispatcher::read_json_body(call, b.body));
+            auto answer = d.call(std::move(call));
+            ASSERT_EQ(answer.form, dispatcher::Answer::Form::Rejection);
+            EXPECT_EQ(answer.rejection, b.refusal);
+        }
+    }
+    EXPECT_FALSE(fs::exists(home.library() / ".local" / "index.sqlite"));
+}
+
+TEST(JsonNesting, AtTheLimitTheCommandsOwnRefusalComesBack) {
+    test::TempHome home;
+    ManagedState state;
+    dispatcher::Dispatcher d{nullptr, &state};
+    dispatcher::Call call;
+    call.name = "query_library_database";
+    ASSERT_TRUE(dispatcher::read_json_body(call, R"({"statement":{"sql":"SELECT ?","params":)" + nested_arrays(998) + "}}"));
+    auto answer = d.call(std::move(call));
+    ASSERT_EQ(answer.form, dispatcher::Answer::Form::Rejection);
+    EXPECT_EQ(answer.rejection, "SQL parameters must be single values.");
+}
+
+TEST(JsonNesting, TheIpcSchemeRefusesADeepBodyWithAnErrorStatus) {
+    for (const auto& b : deep_bodies(100000)) {
+        SCOPED_TRACE(b.where);
+        ipc_protocol::Request r;
+        r.method = "POST";
+        r.path = "/" + b.command;
+        r.headers.emplace("Origin", app_config::kAppOrigin);
+        r.headers.emplace("Content-Type", "application/json");
+        r.body = b.body;
+        r.window_label = "main";
+        auto read = ipc_protocol::read(std::move(r));
+        ASSERT_TRUE(std::holds_alternative<ipc_protocol::Response>(read));
+        const auto& response = std::get<ipc_protocol::Response>(read);
+        EXPECT_EQ(response.status, 400);
+        EXPECT_EQ(json::parse(response.body), b.refusal);
+    }
+}
+
+namespace {
+
+// The real quarn-test-host with the test's HOME; killed when the object goes.
+class RunningTestHost {
+public:
+    RunningTestHost() {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::string path = QUARN_BUILD_DIR "/quarn-test-host";
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        std::string line;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(out[0], &c, 1) != 1 || c == '\n') break;
+            line.push_back(c);
+        }
+        close(out[0]);
+        if (auto colon = line.rfind(':'); line.starts_with("http://127.0.0.1:")) port_ = std::stoi(line.substr(colon + 1));
+    }
+    ~RunningTestHost() {
+        if (stdin_ >= 0) close(stdin_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+    // True while the process runs.
+    bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace
+
+TEST(JsonNesting, TheTestHostRefusesDeepBodiesAndKeepsServing) {
+    test::TempHome home;
+    RunningTestHost host;
+    ASSERT_GT(host.port(), 0);
+    httplib::Client client("127.0.0.1", host.port());
+    client.set_read_timeout(30, 0);
+    for (const auto& b : deep_bodies(100000)) {
+        SCOPED_TRACE(b.where);
+        auto res = client.Post("/" + b.command, b.body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_EQ(json::parse(res->body), b.refusal);
+    }
+    auto res = client.Post("/query_library_database", R"({"statement":{"sql":"SELECT 7","params":[]}})",
+                           "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body), json::parse("[[7]]"));
+    EXPECT_TRUE(host.alive());
+}
+
+TEST(JsonNesting, TheBrowserHostAnswersADeepSaveAndReadsOn) {
+    test::TempHome home;
+    const std::string deep_entry = R"({"kind":"note","text":"hi","more":)" + nested_arrays(65000) + "}";
+    const std::string input = test::frame(R"({"type":"save","entry":)" + deep_entry + "}") +
+                              test::frame(R"({"entry":)" + deep_entry + R"(,"type":"save"})") +
+                              test::frame(R"({"type":"ping","unused":)" + nested_objects(70000) + "}") +
+                              test::frame(R"({"type":"save","entry":{"kind":"note","text":"fine","more":)" +
+                                          nested_arrays(998) + "}}") +
+                              test::frame(R"({"type":"ping"})");
+    auto result = test::run_child(QUARN_BUILD_DIR "/quarn", {"chrome-extension://gmnbpbdedbfhkngchcppefojfffjogmg/"},
+                                  input);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::string prepare = R"({"error":"Couldn't prepare the save for Quarn.","ok":false})";
+    const std::string unreadable = R"({"error":"Quarn couldn't read the message from the browser extension.","ok":false})";
+    EXPECT_EQ(test::frames_of(result.out),
+              (std::vector<std::string>{prepare, prepare, unreadable, R"({"ok":true})", R"({"ok":true})"}));
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(home.library() / ".local" / "inbox")) {
+        ++entries;
+        EXPECT_EQ(e.path().extension(), ".json");
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(JsonNesting, TheInboxWriterRefusesAnEntryTooDeepToSerialise) {
+    test::TempHome home;
+    nlohmann::json entry = {{"kind", "note"}};
+    nlohmann::json* inner = &entry["more"];
+    for (int i = 0; i < 1000; ++i) {
+        *inner = nlohmann::json::array({nullptr});
+        inner = &(*inner)[0];
+    }
+    auto status = library_inbox::write_inbox_entry(entry);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "Couldn't prepare the save for Quarn.");
+    EXPECT_FALSE(fs::exists(home.library() / ".local" / "inbox"));
+}
