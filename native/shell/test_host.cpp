@@ -5,6 +5,9 @@
 // Prints "http://127.0.0.1:<port>" as its first line, then answers POST /<command>.
 // Exits on SIGTERM or SIGINT, or when standard input closes.
 #include <csignal>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
 #include <future>
 #include <cstdio>
 #include <iostream>
@@ -22,12 +25,24 @@ using namespace quarn;
 
 namespace {
 
+// httplib compresses an answer when the caller accepts it and its type is exactly one that
+// httplib knows, such as "application/json". The application's own scheme never compresses,
+// so the host names JSON with its charset and answers uncompressed; with
+// QUARN_TEST_HOST_COMPRESSION=on it gives the bare type, for figures of a compressed transport.
+const char* json_type() {
+    static const bool compressed = [] {
+        const char* value = std::getenv("QUARN_TEST_HOST_COMPRESSION");
+        return value && std::string_view(value) == "on";
+    }();
+    return compressed ? "application/json" : "application/json; charset=utf-8";
+}
+
 void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
     using Form = dispatcher::Answer::Form;
     switch (a.form) {
     case Form::Json:
         res.status = 200;
-        res.set_content(a.value.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+        res.set_content(a.value.dump(-1, ' ', false, json::error_handler_t::replace), json_type());
         break;
     case Form::Bytes:
         res.status = 200;
@@ -35,8 +50,7 @@ void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
         break;
     case Form::Rejection:
         res.status = a.not_found ? 404 : 400;
-        res.set_content(json(a.rejection).dump(-1, ' ', false, json::error_handler_t::replace),
-                        "application/json");
+        res.set_content(json(a.rejection).dump(-1, ' ', false, json::error_handler_t::replace), json_type());
         break;
     }
 }
@@ -73,6 +87,9 @@ int main() {
     httplib::Server server;
     server.set_payload_max_length(1ull << 31);
     server.set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ACK
+    // A connection serves any number of calls (httplib closes one after 5 by default), so
+    // figures measured through the host are not those of opening connections.
+    server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     // Each kept-alive connection holds a pool thread while idle: more threads than a caller's
     // parallel calls, or the calls beyond the pool wait for an idle connection to time out.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
