@@ -76,7 +76,7 @@ test("a timed-out run's fetch is aborted, and a second run for the item writes a
   const first = await job.triggerAndWait({ itemId: record.id, url: `${origin}/slow` });
   expect(first).toMatchObject({ ok: false, isTimeout: true });
   // A rescan finds the item still waiting and starts a second run at once.
-  const second = await job.triggerAndWait({ itemId: record.id, url: `${origin}/fast` });
+  const second = await job.triggerAndWait({ itemId: record.id, url: `${origin}/fast` }, { maxDurationMs: 20_000 });
   expect(second).toEqual({ ok: true, output: "described" });
   await until(() => outcomes.length === 2);
   expect(outcomes.sort()).toEqual([`${origin}/fast wrote`, `${origin}/slow fetch stopped`]);

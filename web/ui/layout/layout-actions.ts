@@ -22,12 +22,12 @@ export interface CaptureFlowActions {
   currentCapture(): { sessionId: string; itemIds: readonly string[] } | null;
 }
 
-// The settings window's changes that need the main window.
+// The settings window's changes that need the main window; each as its service comes.
 export interface SettingsChangeActions {
-  reloadLibraryAi(): void;
-  rereadSyncMethod(): void;
-  syncNow(): void;
-  syncStatus(): unknown;
+  reloadLibraryAi?(): void;
+  rereadSyncMethod?(): void;
+  syncNow?(): void;
+  syncStatus?(): unknown;
 }
 
 export interface LayoutActionHost {
@@ -150,20 +150,20 @@ export async function handleSettingsChange(host: LayoutActionHost, change: { typ
   const settings = host.settings;
   switch (change?.type) {
     case "library-ai":
-      settings?.reloadLibraryAi();
+      settings?.reloadLibraryAi?.();
       return;
     case "sync-method":
-      settings?.rereadSyncMethod();
+      settings?.rereadSyncMethod?.();
       return;
     case "sync-now":
-      settings?.syncNow();
+      settings?.syncNow?.();
       return;
     case "import-x-bookmarks":
       host.navigate("/imports");
       await bringMainWindowForward(host.shell).catch(reportFailure("The main window couldn't be brought forward."));
       return;
     case "ready":
-      if (settings) {
+      if (settings?.syncStatus) {
         await host.shell.emitTo("settings", SYNC_STATUS_EVENT, settings.syncStatus()).catch(reportFailure("The sync status couldn't be sent."));
       }
       return;

@@ -89,7 +89,8 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
     [shell, navigate, setSearchOpen],
   );
   const openItemId = openItemOfPath(path);
-  useMainWindowServices({ services: library.services, host, openItemId, listenTo, notify });
+  const itemCount = library.overview.total + library.overview.xBookmarks;
+  useMainWindowServices({ services: library.services, itemCount, host, openItemId, listenTo, notify });
 
   const onPick = useCallback(
     (pick: CaptureMenuPick) => {

@@ -12,9 +12,12 @@ import { startReminderCheck } from "./reminder-check";
 import { useShellEvent, type ListenFn } from "./use-shell-event";
 import { WindowLabels } from "../../pages/window-labels";
 import { listen } from "../../pages/shell";
+import { afterLibraryAiChange, useBackgroundJobs } from "../../enrichment/use-background-jobs";
 
 export interface MainWindowServicesInput {
   services: LibraryService | null;
+  // All items plus X bookmarks, from the library overview.
+  itemCount?: number;
   host: LayoutActionHost;
   openItemId: string | null;
   notify?: (reminders: readonly { title: string }[]) => Promise<void>;
@@ -24,6 +27,7 @@ export interface MainWindowServicesInput {
 
 export function useMainWindowServices({
   services,
+  itemCount = 0,
   host,
   openItemId,
   notify,
@@ -38,7 +42,14 @@ export function useMainWindowServices({
   // Counts the checks that marked reminders shown, so the open item is looked at again.
   const [shownChecks, setShownChecks] = useState(0);
 
-  useShellEvent<{ type?: unknown }>("settings://change", (change) => void handleSettingsChange(latestHost.current, change), true, listenTo);
+  // The job runner, and its part in the settings window's "library-ai".
+  const jobs = useBackgroundJobs({ services, itemCount });
+  const withJobs = (current: LayoutActionHost): LayoutActionHost => ({
+    ...current,
+    settings: { reloadLibraryAi: () => void afterLibraryAiChange(client, jobs.runner), ...current.settings },
+  });
+
+  useShellEvent<{ type?: unknown }>("settings://change", (change) => void handleSettingsChange(withJobs(latestHost.current), change), true, listenTo);
   useShellEvent<string>("tray://action", (action) => handleTrayAction(latestHost.current, action), true, listenTo);
   useShellEvent<HudAction>(WindowLabels.captureHudAction, (action) => void handleHudAction(latestHost.current, action), true, listenTo);
 
