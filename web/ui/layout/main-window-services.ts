@@ -12,7 +12,7 @@ import { startReminderCheck } from "./reminder-check";
 import { useShellEvent, type ListenFn } from "./use-shell-event";
 import { WindowLabels } from "../../pages/window-labels";
 import { listen } from "../../pages/shell";
-import { afterLibraryAiChange, useBackgroundJobs } from "../../enrichment/use-background-jobs";
+import { afterLibraryAiChange, useBackgroundJobs, type PageJobs } from "../../enrichment/use-background-jobs";
 
 export interface MainWindowServicesInput {
   services: LibraryService | null;
@@ -42,12 +42,13 @@ export function useMainWindowServices({
   // Counts the checks that marked reminders shown, so the open item is looked at again.
   const [shownChecks, setShownChecks] = useState(0);
 
-  // The job runner, and its part in the settings window's "library-ai".
-  const jobs = useBackgroundJobs({ services, itemCount });
-  const withJobs = (current: LayoutActionHost): LayoutActionHost => ({
-    ...current,
-    settings: { reloadLibraryAi: () => void afterLibraryAiChange(client, jobs.runner), ...current.settings },
-  });
+  // The job runner's part in the settings window's "library-ai"; the runner is mounted below.
+  const jobsRef = useRef<PageJobs | null>(null);
+  const withJobs = (current: LayoutActionHost): LayoutActionHost => {
+    const jobs = jobsRef.current;
+    if (!jobs) return current;
+    return { ...current, settings: { reloadLibraryAi: () => void afterLibraryAiChange(client, jobs.runner), ...current.settings } };
+  };
 
   useShellEvent<{ type?: unknown }>("settings://change", (change) => void handleSettingsChange(withJobs(latestHost.current), change), true, listenTo);
   useShellEvent<string>("tray://action", (action) => handleTrayAction(latestHost.current, action), true, listenTo);
@@ -86,4 +87,7 @@ export function useMainWindowServices({
       cancelled = true;
     };
   }, [services, openItemId, client, shownChecks]);
+
+  // The background jobs over the open library.
+  jobsRef.current = useBackgroundJobs({ services, itemCount });
 }
