@@ -14,7 +14,8 @@ export interface RunningApp {
   driver: WebDriver;
   home: string;
   env: NodeJS.ProcessEnv;
-  stop(): Promise<void>;
+  // `keepHome` leaves the temporary HOME for a restart with `startApp(…, { home })`.
+  stop(options?: { keepHome?: boolean }): Promise<void>;
 }
 
 async function freePort(): Promise<number> {
@@ -44,11 +45,12 @@ async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
   throw new Error("WebKitWebDriver did not start");
 }
 
-// `prepare` runs on the temporary HOME before the application starts.
-export async function startApp(prepare?: (home: string) => void): Promise<RunningApp> {
-  const home = mkdtempSync(join(tmpdir(), "quarn-e2e-"));
+// `prepare` runs on the temporary HOME before the application starts; `home` starts it again
+// on the HOME of an earlier run.
+export async function startApp(prepare?: (home: string) => void, options: { home?: string } = {}): Promise<RunningApp> {
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "quarn-e2e-"));
   const runtime = join(home, "run");
-  mkdirSync(runtime, { mode: 0o700 });
+  mkdirSync(runtime, { mode: 0o700, recursive: true });
   const env: NodeJS.ProcessEnv = {
     ...process.env,
     HOME: home,
@@ -77,14 +79,14 @@ export async function startApp(prepare?: (home: string) => void): Promise<Runnin
     driver,
     home,
     env,
-    async stop() {
+    async stop(stopOptions = {}) {
       try {
         await driver.quit();
       } catch {
         // the session may be gone already
       }
       webDriver.kill("SIGTERM");
-      rmSync(home, { recursive: true, force: true });
+      if (!stopOptions.keepHome) rmSync(home, { recursive: true, force: true });
     },
   };
 }

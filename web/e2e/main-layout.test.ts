@@ -1,0 +1,253 @@
+// The main window's frame in the real application: the four regions at their sizes over the
+// welcome items' library, paths typed into the address, the panel toggles and their keys kept
+// across a restart, and a due reminder notified through the desktop's notification service
+// while the window is hidden.
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createConnection } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Key } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+
+// A private session bus with a stand-in notification service that records what it is sent.
+class DesktopBus {
+  private daemon: ChildProcess | undefined;
+  private service: ChildProcess | undefined;
+  readonly folder = mkdtempSync(join(tmpdir(), "quarn-bus-"));
+  readonly record = join(this.folder, "notifications.jsonl");
+  address = "";
+
+  async start(): Promise<void> {
+    const config = join(this.folder, "session.conf");
+    writeFileSync(
+      config,
+      `<busconfig><type>session</type><listen>unix:dir=${this.folder}</listen><auth>EXTERNAL</auth>
+       <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow receive_sender="*"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>`,
+    );
+    const daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
+    this.daemon = daemon;
+    this.address = await firstLine(daemon);
+    const service = spawn("/usr/bin/python3", [join(import.meta.dirname, "notification-service.py"), this.record], {
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.address },
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    this.service = service;
+    expect(await firstLine(service)).toBe("ready");
+  }
+
+  notifications(): { summary: string; body: string }[] {
+    if (!existsSync(this.record)) return [];
+    return readFileSync(this.record, "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
+  }
+
+  stop(): void {
+    this.service?.kill("SIGTERM");
+    this.daemon?.kill("SIGTERM");
+    rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+function firstLine(child: ChildProcess): Promise<string> {
+  return new Promise((done, fail) => {
+    let text = "";
+    const timer = setTimeout(() => fail(new Error("no first line")), 10000);
+    child.stdout!.on("data", (chunk: Buffer) => {
+      text += chunk.toString();
+      const end = text.indexOf("\n");
+      if (end >= 0) {
+        clearTimeout(timer);
+        done(text.slice(0, end).trim());
+      }
+    });
+  });
+}
+
+const artifacts = join(repoRoot, "artifacts");
+const bus = new DesktopBus();
+let app: RunningApp;
+
+async function screenshot(name: string): Promise<void> {
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+async function boxes(): Promise<Record<string, Box | null> & { innerWidth: number; innerHeight: number }> {
+  return app.driver.executeScript(`
+    const box = (name) => {
+      const e = document.querySelector('[data-region="' + name + '"]');
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
+    };
+    return { innerWidth, innerHeight, sidebar: box("sidebar-column"), border: box("sidebar-border"), header: box("header"),
+      content: box("content"), spacer: box("inspector-spacer"), inspector: box("inspector") };`);
+}
+
+const attribute = (selector: string, name: string): Promise<string | null> =>
+  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;", selector, name);
+
+const stored = (key: string): Promise<string | null> => app.driver.executeScript("return localStorage.getItem(arguments[0])", key);
+
+async function libraryReady(): Promise<void> {
+  await waitFor(async () => (await attribute("[data-library-page]", "data-library-condition")) === "ready", "the library to open", 20000);
+  await waitFor(async () => (await attribute("[data-library-page]", "data-library-items")) === "3", "the welcome items");
+}
+
+async function pressCtrl(key: string): Promise<void> {
+  await app.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+}
+
+async function sql<T>(method: "query_library_database" | "execute_library_transaction", body: unknown): Promise<T> {
+  return inPage<T>(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     return JSON.parse(await r.text());`,
+    method,
+    body,
+  );
+}
+
+beforeAll(async () => {
+  await bus.start();
+  process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  app = await startApp();
+  await pageLoaded(app);
+  await app.driver.executeScript('localStorage.setItem("quarn.onboarding.finished", "true");');
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  await libraryReady();
+});
+
+afterAll(async () => {
+  await app?.stop();
+  bus.stop();
+  delete process.env.DBUS_SESSION_BUS_ADDRESS;
+});
+
+describe("the main window's frame", () => {
+  test("shows its four regions at their sizes over the welcome items' library", async () => {
+    await waitFor(async () => (await boxes()).inspector?.x === (await boxes()).innerWidth - 300, "the inspector to slide in");
+    const b = await boxes();
+    expect(b.sidebar).toEqual({ x: 0, y: 0, width: 248, height: b.innerHeight });
+    expect(b.border).toEqual({ x: 248, y: 0, width: 1, height: b.innerHeight });
+    expect(b.header).toMatchObject({ x: 249, y: 0, height: 44 });
+    expect(b.content).toEqual({ x: 249, y: 44, width: b.innerWidth - 549, height: b.innerHeight - 44 });
+    expect(b.spacer).toMatchObject({ x: b.innerWidth - 300, width: 300 });
+    expect(b.inspector).toEqual({ x: b.innerWidth - 300, y: 0, width: 300, height: b.innerHeight });
+    expect(await app.driver.executeScript("return location.hash")).toBe("#/library/all");
+    await screenshot("main-window-layout.png");
+  });
+
+  test("paths typed into the address land on their views; unknown ones on all, replacing their entry", async () => {
+    await app.driver.executeScript('location.hash = "#/collections/a%20b/items/x%2Fy"');
+    await waitFor(async () => (await attribute("[data-library-page]", "data-view")) === "collection:a b", "the collection view");
+    expect(await attribute("[data-library-page]", "data-open-item")).toBe("x/y");
+
+    const before = (await app.driver.executeScript("return history.length")) as number;
+    await app.driver.executeScript('location.hash = "#/foo/bar"');
+    await waitFor(async () => (await app.driver.executeScript("return location.hash")) === "#/library/all", "the redirect");
+    expect(await app.driver.executeScript("return history.length")).toBe(before + 1);
+    await app.driver.executeScript("history.back()");
+    await waitFor(async () => (await attribute("[data-library-page]", "data-view")) === "collection:a b", "back to the collection");
+
+    await app.driver.executeScript('location.hash = "#/library/%E0%A4%A"');
+    await waitFor(async () => (await attribute("[data-library-page]", "data-view")) === "all", "the undecodable view");
+    await app.driver.executeScript('location.hash = "#/library/collections"');
+    await waitFor(async () => (await boxes()).spacer?.width === 0, "no inspector on the collections view");
+    await app.driver.executeScript('location.hash = "#/library/inbox"');
+    await waitFor(async () => (await boxes()).spacer?.width === 300, "the inspector on the inbox");
+    await app.driver.executeScript('location.hash = "#/library/all"');
+  });
+
+  test("Ctrl+\\ and Ctrl+I toggle the sidebar and the inspector, and both stay so across a restart", async () => {
+    await pressCtrl("\\");
+    await waitFor(async () => (await boxes()).sidebar?.width === 68, "the sidebar to collapse");
+    expect(await stored("quarn.sidebar.collapsed")).toBe("1");
+    await pressCtrl("i");
+    await waitFor(async () => (await boxes()).inspector === null, "the inspector to slide out");
+    expect(await stored("quarn.inspector.open")).toBe("false");
+    const b = await boxes();
+    expect(b.content).toMatchObject({ x: 69, width: b.innerWidth - 69 });
+    expect(await attribute('[aria-label="Show inspector"]', "aria-keyshortcuts")).toBe("Ctrl+I");
+    expect(await attribute('[aria-label="Show sidebar"]', "aria-keyshortcuts")).toBe("Ctrl+\\");
+    await screenshot("main-window-collapsed.png");
+
+    const home = app.home;
+    await app.stop({ keepHome: true });
+    await waitFor(async () => !(await instanceListens(home)), "the first run to end", 15000);
+    app = await startApp(undefined, { home });
+    await pageLoaded(app);
+    await libraryReady();
+    const after = await boxes();
+    expect(after.sidebar?.width).toBe(68);
+    expect(after.inspector).toBeNull();
+    expect(after.content).toMatchObject({ x: 69, width: after.innerWidth - 69 });
+
+    await app.driver.findElement({ css: '[aria-label="Show inspector"]' }).click();
+    await waitFor(async () => (await boxes()).inspector?.x === (await boxes()).innerWidth - 300, "the inspector to come back");
+    expect(await stored("quarn.inspector.open")).toBe("true");
+    await app.driver.findElement({ css: '[aria-label="Show sidebar"]' }).click();
+    await waitFor(async () => (await boxes()).sidebar?.width === 248, "the sidebar to expand");
+    expect(await stored("quarn.sidebar.collapsed")).toBe("0");
+  });
+
+  test("a reminder that comes due while the window is hidden becomes a desktop notification", async () => {
+    const [[id, title]] = await sql<[string, string][]>("query_library_database", {
+      statement: { sql: "SELECT id, title FROM items ORDER BY id LIMIT 1", params: [] },
+    });
+    const dueAt = new Date(Date.now() + 1500).toISOString();
+    await sql("execute_library_transaction", {
+      statements: [{ sql: "UPDATE items SET reminder_at = ?, reminder_notified_at = NULL WHERE id = ?", params: [dueAt, id] }],
+    });
+    const windowId = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Quarn$"], { env: app.env, encoding: "utf8" })
+      .trim()
+      .split("\n")[0];
+    execFileSync("wmctrl", ["-i", "-c", windowId], { env: app.env });
+    await waitFor(async () => !visible(windowId), "the window to hide", 5000);
+
+    await waitFor(async () => bus.notifications().some((n) => n.summary === title), "the reminder's notification", 45000);
+    expect(bus.notifications().find((n) => n.summary === title)).toEqual({ app: expect.any(String), summary: title, body: "Reminder from Quarn" });
+    expect(visible(windowId)).toBe(false);
+    const [[notifiedAt]] = await sql<[string | null][]>("query_library_database", {
+      statement: { sql: "SELECT reminder_notified_at FROM items WHERE id = ?", params: [id] },
+    });
+    expect(notifiedAt).not.toBeNull();
+  }, 70000);
+});
+
+function visible(windowId: string): boolean {
+  try {
+    const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Quarn$"], { env: app.env, encoding: "utf8" });
+    return ids.split("\n").includes(windowId);
+  } catch {
+    return false;
+  }
+}
+
+// Whether a running instance still answers on the single-instance socket of the HOME.
+async function instanceListens(home: string): Promise<boolean> {
+  const folder = join(home, "run");
+  const socket = readdirSync(folder).find((name) => name.endsWith(".instance"));
+  if (!socket) return false;
+  return new Promise((done) => {
+    const connection = createConnection(join(folder, socket));
+    connection.once("connect", () => {
+      connection.destroy();
+      done(true);
+    });
+    connection.once("error", () => done(false));
+  });
+}
