@@ -2,6 +2,7 @@
 // providers around the application, outermost first.
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { HashRouter } from "react-router";
+import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { LibraryProvider } from "../../library/library-context";
 import type { LibraryService } from "../../library/library-service";
 import { RecipeCookingProvider } from "../../recipes/recipe-cooking-provider";
@@ -27,8 +28,10 @@ function onTimerStart(): void {
 }
 
 export function MainApplication({ openLibrary }: Pick<MainWindowRootProps, "openLibrary">) {
+  // The page's AI service, for meaning search; none while it is being built or could not be.
+  const { data: ai } = useLibraryAi();
   return (
-    <LibraryProvider open={openLibrary}>
+    <LibraryProvider open={openLibrary} ai={ai ?? null}>
       <RecipeCookingProvider onTimerStart={onTimerStart}>
         <AppRoutes />
       </RecipeCookingProvider>
