@@ -3,13 +3,14 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
 import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin";
+import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin";
 
 const pages = ["index", "settings", "quick-capture", "capture-hud", "timer-notch", "voice-recorder"];
 
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
-  plugins: [react(), tailwindcss(), iconSetPlugin()],
+  plugins: [react(), tailwindcss(), iconSetPlugin(), siteLogoPlugin()],
   // Module workers (the Markdown worker) load their grammars with dynamic imports.
   worker: { format: "es" },
   build: {

@@ -1,8 +1,9 @@
 import { defineConfig } from "vitest/config";
 import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin";
+import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin";
 
 export default defineConfig({
-  plugins: [iconSetPlugin()],
+  plugins: [iconSetPlugin(), siteLogoPlugin()],
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],

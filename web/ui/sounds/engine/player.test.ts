@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from "vitest";
 import { UI_SOUND_FILES, UiSoundPatch } from "../app-patch";
-import type { Envelope, SoundPatch } from "../sound-patch";
+import type { Envelope, SoundEffect, SoundPatch } from "../sound-patch";
 import { asContext, FakeAudioContext, FakeParam } from "../testing/fake-audio";
 import { scheduleEnvelope, scheduleFade, SILENT, stopTime } from "./envelope";
 import { createSoundPlayer, type PlayerEnvironment } from "./player";
@@ -223,7 +223,7 @@ describe("effects", () => {
     [{ type: "tremolo" }, ["oscillator"]],
   ] as const)("%j builds its nodes", (effect, kinds) => {
     const { env, fake } = environment();
-    const patch: SoundPatch<"s"> = { name: "E", sounds: { s: { layers: [{ source: { type: "constant" } }], effects: [effect] } } };
+    const patch: SoundPatch<"s"> = { name: "E", sounds: { s: { layers: [{ source: { type: "constant" } }], effects: [effect as unknown as SoundEffect] } } };
     createSoundPlayer(patch, env).play("s");
     for (const kind of new Set(kinds)) {
       expect(fake.of(kind).length).toBeGreaterThanOrEqual(kinds.filter((k) => k === kind).length);
