@@ -10,6 +10,8 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/run" && chmod 700 "$home/run"
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" GDK_BACKEND=x11
+# A GLib critical in the application (or WebKitWebDriver) ends it and fails the run.
+export G_DEBUG=fatal-criticals
 export npm_config_cache="$home/.npm"
 
 cd web

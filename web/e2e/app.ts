@@ -59,6 +59,8 @@ export async function startApp(prepare?: (home: string) => void, options: { home
     XDG_DATA_HOME: join(home, ".local/share"),
     XDG_CACHE_HOME: join(home, ".cache"),
     GDK_BACKEND: "x11",
+    // A GLib critical ends the process, so a new one fails the run.
+    G_DEBUG: "fatal-criticals",
   };
   prepare?.(home);
   const port = await freePort();
