@@ -16,6 +16,7 @@ import { aiClientFetch, type FetchFunction } from "./ai-fetch";
 import {
   aiTasks,
   EMBEDDING_DIMENSIONS,
+  EMBEDDING_INPUT_LIMIT,
   EMBEDDING_MODEL,
   OPENROUTER_EMBEDDING_MODEL,
   type AiTaskId,
@@ -39,6 +40,7 @@ export interface AiRequestSettings {
 export interface AiModels {
   provider: AiProvider;
   model(task: AiTaskId): AiRequestSettings;
+  // The vector of the text's first 16,000 code units.
   embed(text: string, signal?: AbortSignal): Promise<number[]>;
 }
 
@@ -74,7 +76,8 @@ async function embedWith(
 ): Promise<number[]> {
   let embedding: unknown;
   try {
-    ({ embedding } = await embedValue({ model, value: text, abortSignal: signal, providerOptions }));
+    const value = text.slice(0, EMBEDDING_INPUT_LIMIT);
+    ({ embedding } = await embedValue({ model, value, abortSignal: signal, providerOptions }));
   } catch (error) {
     // The client checks the answer's shape itself and calls a malformed answer (a value past
     // the number range reads as Infinity) an API-call error; it is the provider's bad answer,

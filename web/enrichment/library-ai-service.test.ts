@@ -241,6 +241,9 @@ describe("embeddings", () => {
     const [request] = server.requests;
     expect(request.path).toBe(path);
     expect(request.body).toMatchObject({ model, input: ["é".repeat(16_000)], ...extra });
+    // The models' own call cuts the same way, for the jobs that embed item texts.
+    await ai.requireModelFeatures().models.embed("x".repeat(20_000));
+    expect((server.requests[1].body as { input: string[] }).input[0]).toHaveLength(16_000);
   });
 
   test.each<[string, (number | string)[]]>([
