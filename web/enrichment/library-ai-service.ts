@@ -3,7 +3,7 @@
 import { fetch as shellFetch } from "../pages/shell";
 import { readAiKey, type AiProvider, type AiProviderKey } from "./ai-key";
 import type { FetchFunction } from "./ai-fetch";
-import { createAiModels, type AiModels } from "./ai-models";
+import type { AiModels } from "./ai-models";
 import { libraryAiEnabledSetting, readAiBaseUrls } from "./ai-settings";
 import { EMBEDDING_INPUT_LIMIT, EMBEDDING_MODEL } from "./ai-tasks";
 
@@ -52,7 +52,8 @@ export function libraryAiServiceOf(models: AiModels | null): LibraryAiService {
 
 export async function buildLibraryAiService(sources: LibraryAiSources): Promise<LibraryAiService> {
   const key = sources.isEnabled() ? await sources.readKey() : null;
-  const models = key ? createAiModels(key, { fetch: sources.fetch, baseUrls: sources.baseUrls() }) : null;
+  // The AI client is loaded only for a window that has a key to use.
+  const models = key ? (await import("./ai-models")).createAiModels(key, { fetch: sources.fetch, baseUrls: sources.baseUrls() }) : null;
   return libraryAiServiceOf(models);
 }
 
