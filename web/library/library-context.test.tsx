@@ -1,9 +1,13 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { waitFor } from "@testing-library/react";
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
+
+// act() knows it runs in a test; waitFor lets the queries' own updates through meanwhile.
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 import { LibraryProvider, useLibraryContext, type LibraryContextValue } from "./library-context";
 import type { LibraryService } from "./library-service";
 import { EMPTY_OVERVIEW } from "./search/library-counts";
@@ -67,7 +71,7 @@ test("outside the provider the context refuses", () => {
     return null;
   }
   render(<Bare />);
-  return vi.waitFor(() => expect((thrown as Error)?.message).toBe("useLibraryContext must be used within LibraryProvider"));
+  return waitFor(() => expect((thrown as Error)?.message).toBe("useLibraryContext must be used within LibraryProvider"));
 });
 
 test("an opened library whose collections fail shows their error; retrying reloads them", async () => {
@@ -75,11 +79,11 @@ test("an opened library whose collections fail shows their error; retrying reloa
   const library = fakeLibrary();
   (library.collections as unknown as { listCollections: unknown }).listCollections = listCollections;
   renderProvider(library);
-  await vi.waitFor(() => expect(seen?.condition).toBe("error"));
+  await waitFor(() => expect(seen?.condition).toBe("error"));
   expect(seen?.library.error).toBe("Library index: database is locked");
   expect(seen?.library.services).toBe(library);
   act(() => seen!.library.retryLoading());
-  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  await waitFor(() => expect(seen?.condition).toBe("ready"));
   expect(seen?.library.overview.total).toBe(2);
   expect(listCollections).toHaveBeenCalledTimes(2);
 });
@@ -87,7 +91,7 @@ test("an opened library whose collections fail shows their error; retrying reloa
 test("the search of a collection path asks for that collection's place, and its error is the context's condition", async () => {
   const listMatchingItems = vi.fn(async () => Promise.reject(new Error("Library index: no such column: x")));
   renderProvider(fakeLibrary({ listMatchingItems }), "/collections/a%20b/items/x%2Fy");
-  await vi.waitFor(() => expect(seen?.condition).toBe("error"));
+  await waitFor(() => expect(seen?.condition).toBe("error"));
   expect(seen?.view).toBe("collection:a b");
   expect(seen?.search.error).toBe("Library index: no such column: x");
   expect(seen?.library.error).toBeNull();
@@ -97,7 +101,7 @@ test("the search of a collection path asks for that collection's place, and its 
 test("the layout is read from quarn.library.layout once and written back on every change, clamped", async () => {
   localStorage.setItem("quarn.library.layout", JSON.stringify({ view: "list", grid: { cardsPerRow: 4, gap: 12 } }));
   renderProvider(fakeLibrary());
-  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  await waitFor(() => expect(seen?.condition).toBe("ready"));
   expect([seen?.layout, seen?.gridPreferences]).toEqual(["list", { cardsPerRow: 4, gap: 12 }]);
   act(() => seen!.setLayout("grid"));
   act(() => seen!.setGridPreferences({ cardsPerRow: 8, gap: 30 }));
@@ -108,15 +112,15 @@ test("the layout is read from quarn.library.layout once and written back on ever
 test("words typed in the open search field settle after the typing pause", async () => {
   const listMatchingItems = vi.fn(async () => ({ items: [], nextOffset: null }));
   renderProvider(fakeLibrary({ listMatchingItems }));
-  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  await waitFor(() => expect(seen?.condition).toBe("ready"));
   act(() => {
     seen!.search.setOpen(true);
     seen!.search.setWords("tea");
   });
   expect(seen?.search.settledWords).toBe("");
   expect(seen?.search.isFiltering).toBe(true);
-  await vi.waitFor(() => expect(seen?.search.settledWords).toBe("tea"));
-  await vi.waitFor(() =>
+  await waitFor(() => expect(seen?.search.settledWords).toBe("tea"));
+  await waitFor(() =>
     expect(listMatchingItems).toHaveBeenLastCalledWith({ words: "tea", place: { status: "active" }, pills: [] }, 0),
   );
   act(() => {
@@ -131,10 +135,31 @@ test("words typed in the open search field settle after the typing pause", async
 
 test("the collection editor and the scroll memory live in the context", async () => {
   renderProvider(fakeLibrary());
-  await vi.waitFor(() => expect(seen?.condition).toBe("ready"));
+  await waitFor(() => expect(seen?.condition).toBe("ready"));
   const memory = seen!.viewportState;
   memory.set('["all","",[],"grid"]', 420);
   act(() => seen!.editCollection("new"));
   expect(seen?.collectionEditor).toBe("new");
   expect(seen?.viewportState).toBe(memory);
+});
+
+test("an edit through the context plays its sound, shows its notice and refreshes the overview", async () => {
+  const library = fakeLibrary({ setStatus: vi.fn(), changeItems: vi.fn(async () => {}) });
+  const sounds: string[] = [];
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
+  render(
+    <QueryClientProvider client={client}>
+      <MemoryRouter initialEntries={["/library/all"]}>
+        <LibraryProvider open={async () => library} playSound={(sound) => void sounds.push(sound)}>
+          <Probe />
+        </LibraryProvider>
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+  await waitFor(() => expect(seen?.condition).toBe("ready"));
+  await act(async () => void (await seen!.library.setStatus(["a", "b"], "archived")));
+  expect(sounds).toEqual(["filed"]);
+  expect(seen?.library.notice).toEqual({ tone: "success", title: "Archived" });
+  expect(seen?.library.savedAt).toBeGreaterThan(0);
+  await waitFor(() => expect(library.items.getOverview).toHaveBeenCalledTimes(2));
 });

@@ -8,6 +8,7 @@ import { useLocation } from "react-router";
 import { askNotificationPermission } from "../pages/services/reminder-notifications";
 import { useOnline } from "../pages/services/connectivity-watcher";
 import { viewOfPath } from "../ui/layout/view-paths";
+import { useUiSound } from "../ui/sounds/use-sound-patch";
 import type { CollectionSummary } from "./collection-repository";
 import { createLibraryEditor, type LibraryEditor, type LibraryNotice } from "./library-editor";
 import type { EditSound } from "./library-edits";
@@ -84,7 +85,7 @@ export function useLibraryContext(): LibraryContextValue {
 export interface LibraryProviderProps {
   // How the library is opened; the page's one desktop library unless a test gives another.
   open?: () => Promise<LibraryService>;
-  // Plays a user-interface sound; silent unless given.
+  // Plays a user-interface sound; the page's sound player unless a test gives another.
   playSound?: (sound: EditSound) => void;
   // Asks for notification permission after a reminder is set, when it is not granted yet.
   askPermission?: () => Promise<void>;
@@ -94,17 +95,17 @@ export interface LibraryProviderProps {
   children: ReactNode;
 }
 
-function silent(): void {}
-
 export function LibraryProvider({
   open = openDesktopLibrary,
-  playSound = silent,
+  playSound,
   askPermission = askNotificationPermission,
   ai = null,
   now = () => new Date(),
   children,
 }: LibraryProviderProps) {
   const client = useQueryClient();
+  const pagePlayer = useUiSound();
+  const play = playSound ?? pagePlayer;
 
   // Opened once: never retried on its own and never stale.
   const opening = useQuery({
@@ -147,14 +148,14 @@ export function LibraryProvider({
   const [collectionEditor, editCollection] = useState<CollectionEditorTarget>(null);
 
   // What the queued edits read when they run, not when they were made.
-  const latest = useRef({ services, collections: collections.data ?? noCollections, playSound, askPermission, now });
-  latest.current = { services, collections: collections.data ?? noCollections, playSound, askPermission, now };
+  const latest = useRef({ services, collections: collections.data ?? noCollections, play, askPermission, now });
+  latest.current = { services, collections: collections.data ?? noCollections, play, askPermission, now };
   const [editor] = useState(() =>
     createLibraryEditor({
       client,
       services: () => latest.current.services,
       collections: () => latest.current.collections,
-      play: (sound) => latest.current.playSound(sound),
+      play: (sound) => latest.current.play(sound),
       askPermission: () => latest.current.askPermission(),
       now: () => latest.current.now(),
     }),

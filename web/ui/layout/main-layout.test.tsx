@@ -3,10 +3,14 @@
 // visibility, the panel toggles with their keys and stored settings, and the window events it
 // listens to while mounted.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { waitFor } from "@testing-library/react";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { HashRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+
+// act() knows it runs in a test; waitFor lets the queries' own updates through meanwhile.
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 import { LibraryProvider } from "../../library/library-context";
 import type { LibraryService } from "../../library/library-service";
 import { EMPTY_OVERVIEW } from "../../library/search/library-counts";
@@ -74,7 +78,7 @@ async function mount(hash: string, events = fakeEvents()) {
       </QueryClientProvider>,
     ),
   );
-  await vi.waitFor(() => expect(container.querySelector("[data-main-layout]")).not.toBeNull());
+  await waitFor(() => expect(container.querySelector("[data-main-layout]")).not.toBeNull());
   return events;
 }
 
@@ -98,7 +102,7 @@ afterEach(() => {
 describe("routes", () => {
   test.each(["#/", "#/foo/bar", "#/library", ""])("%j ends on /library/all without a history entry", async (hash) => {
     await mount(hash);
-    await vi.waitFor(() => expect(window.location.hash).toBe("#/library/all"));
+    await waitFor(() => expect(window.location.hash).toBe("#/library/all"));
     expect(container.querySelector("[data-library-page]")?.getAttribute("data-view")).toBe("all");
     expect(window.history.length).toBe(lengthAtRender);
   });
@@ -106,14 +110,14 @@ describe("routes", () => {
   test("a redirect replaces the entry: going back leaves the unknown path behind", async () => {
     window.location.hash = "#/library/inbox";
     await mount("#/somewhere/else");
-    await vi.waitFor(() => expect(window.location.hash).toBe("#/library/all"));
+    await waitFor(() => expect(window.location.hash).toBe("#/library/all"));
     const length = window.history.length;
     await act(async () => {
       window.location.hash = "#/nowhere";
       window.dispatchEvent(new PopStateEvent("popstate", { state: null }));
       await new Promise((resolve) => setTimeout(resolve, 20));
     });
-    await vi.waitFor(() => expect(window.location.hash).toBe("#/library/all"));
+    await waitFor(() => expect(window.location.hash).toBe("#/library/all"));
     expect(window.history.length).toBe(length + 1);
   });
 
@@ -179,7 +183,7 @@ describe("regions and toggles", () => {
   test("Ctrl+, opens the settings window with no section", async () => {
     await mount("#/library/all");
     press({ key: ",", ctrlKey: true });
-    await vi.waitFor(() => expect(shellCalls).toEqual([["invoke", "open_settings_window", { section: null }]]));
+    await waitFor(() => expect(shellCalls).toEqual([["invoke", "open_settings_window", { section: null }]]));
   });
 
   test("a change written by another window is followed through the storage event", async () => {
@@ -209,7 +213,7 @@ describe("regions and toggles", () => {
 describe("window events", () => {
   test("the layout listens while mounted and stops listening when it unmounts", async () => {
     const events = await mount("#/library/all");
-    await vi.waitFor(() => expect(events.listening()).toEqual(["capture-hud://action", "settings://change", "tray://action"]));
+    await waitFor(() => expect(events.listening()).toEqual(["capture-hud://action", "settings://change", "tray://action"]));
     act(() => root!.unmount());
     root = undefined;
     expect(events.listening()).toEqual([]);
@@ -217,24 +221,24 @@ describe("window events", () => {
 
   test("the tray's search while an item page is open lands on /library/all with the search field open", async () => {
     const events = await mount("#/library/inbox/items/abc");
-    await vi.waitFor(() => expect(events.listening()).toContain("tray://action"));
+    await waitFor(() => expect(events.listening()).toContain("tray://action"));
     events.send("tray://action", "search");
-    await vi.waitFor(() => expect(window.location.hash).toBe("#/library/all"));
+    await waitFor(() => expect(window.location.hash).toBe("#/library/all"));
   });
 
   test("the tray's new capture on the import page goes to /library/all first", async () => {
     const events = await mount("#/imports");
-    await vi.waitFor(() => expect(events.listening()).toContain("tray://action"));
+    await waitFor(() => expect(events.listening()).toContain("tray://action"));
     events.send("tray://action", "new-capture");
-    await vi.waitFor(() => expect(window.location.hash).toBe("#/library/all"));
+    await waitFor(() => expect(window.location.hash).toBe("#/library/all"));
   });
 
   test("the settings window's X bookmarks import goes to the import page and brings the window forward", async () => {
     const events = await mount("#/library/all");
-    await vi.waitFor(() => expect(events.listening()).toContain("settings://change"));
+    await waitFor(() => expect(events.listening()).toContain("settings://change"));
     events.send("settings://change", { type: "import-x-bookmarks" });
-    await vi.waitFor(() => expect(window.location.hash).toBe("#/imports"));
-    await vi.waitFor(() =>
+    await waitFor(() => expect(window.location.hash).toBe("#/imports"));
+    await waitFor(() =>
       expect(shellCalls).toEqual([
         ["invoke", "shell:window.show", {}],
         ["invoke", "shell:window.unminimize", {}],
