@@ -10,12 +10,20 @@ export function unwrapAiError(error: unknown): unknown {
   return RetryError.isInstance(error) ? error.lastError : error;
 }
 
+// An API-call error with an error status, or with none (the connection failed). The client
+// also reports a success status whose body it cannot read as an API-call error; that is the
+// provider's bad answer, not a refusal.
+function isRefusal(error: unknown): error is APICallError {
+  if (!APICallError.isInstance(error)) return false;
+  return error.statusCode === undefined || error.statusCode >= 400;
+}
+
 export function isAiProviderFailure(error: unknown): boolean {
-  return APICallError.isInstance(unwrapAiError(error));
+  return isRefusal(unwrapAiError(error));
 }
 
 export function isAiProviderBusy(error: unknown): boolean {
   const inner = unwrapAiError(error);
-  if (!APICallError.isInstance(inner) || !inner.isRetryable) return false;
+  if (!isRefusal(inner) || !inner.isRetryable) return false;
   return !NO_CREDIT.test(inner.responseBody ?? "");
 }

@@ -180,6 +180,18 @@ describe("provider errors", () => {
     expect(isAiProviderBusy(error)).toBe(false);
   });
 
+  test.each<AiProvider>(["openai", "openrouter"])("a %s success whose body the client cannot read is neither", async (provider) => {
+    server.reply(endpointOf(provider), { json: { unexpected: true } });
+    const error = await askForObject(modelsFor(provider).model("link.classify"), {
+      schema: answerSchema,
+      prompt: "Classify.",
+      maxRetries: 0,
+    }).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(Error);
+    expect(isAiProviderFailure(error)).toBe(false);
+    expect(isAiProviderBusy(error)).toBe(false);
+  });
+
   test("errors that are not the provider's are neither", () => {
     for (const error of [new Error("No AI source is configured."), new DOMException("x", "AbortError"), "text"]) {
       expect(isAiProviderFailure(error)).toBe(false);
