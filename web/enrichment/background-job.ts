@@ -126,7 +126,10 @@ export class BackgroundJob<I extends JobInput = JobInput, O = unknown> {
     if (this.attachment === attachment) this.triggerMany(inputs);
   }
 
+  // One delayed scan in place of any pending one, the scan due when the job becomes idle
+  // included: after a busy provider, dropping the waiting runs must not start a scan at once.
   findWaitingAfter(ms: number): void {
+    this.findsWaitingWhenIdle = false;
     this.cancelLaterFindWaiting();
     this.laterFindWaiting = setTimeout(() => {
       this.laterFindWaiting = undefined;

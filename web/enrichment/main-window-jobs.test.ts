@@ -83,6 +83,28 @@ describe("outcomes that steer scheduling", () => {
     expect(scans["index-item"]).toBe(scansAfterBusy + 1);
   });
 
+  test("a scan made while the runs went on does not bring the busy job back before the 120,000 ms", async () => {
+    const { runner, scans, runs, held } = runnerWith((itemId) => (itemId === "a" ? "provider-busy" : "described"));
+    runner.start({} as LibraryService);
+    await flush();
+    // The item count changed: a scan while runs are in progress asks for one more when idle.
+    await runner.findWaiting();
+    const job = runner.job("index-item")!;
+    held[0]();
+    await flush();
+    held[1]();
+    held[2]();
+    held[3]();
+    await flush();
+    const scansAfterBusy = scans["index-item"];
+    expect(runs.filter((run) => run.startsWith("index-item"))).toHaveLength(4);
+    await vi.advanceTimersByTimeAsync(PROVIDER_BUSY_RESCAN_MS - 1);
+    expect(scans["index-item"]).toBe(scansAfterBusy);
+    expect(job.isPending("e")).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(scans["index-item"]).toBe(scansAfterBusy + 1);
+  });
+
   test("a refusing provider drops the waiting runs and schedules no rescan", async () => {
     const { runner, scans, held } = runnerWith(() => "provider-failure");
     runner.start({} as LibraryService);
