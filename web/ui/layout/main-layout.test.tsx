@@ -60,7 +60,11 @@ const shell: LayoutShell = {
   emitTo: async (label, event, payload) => void shellCalls.push(["emitTo", label, event, payload]),
 };
 
-async function mount(hash: string, events = fakeEvents()) {
+async function mount(
+  hash: string,
+  events = fakeEvents(),
+  { library = fakeLibrary(), notify = async () => {} }: { library?: LibraryService; notify?: (reminders: readonly { title: string }[]) => Promise<void> } = {},
+) {
   window.location.hash = hash;
   lengthAtRender = window.history.length;
   const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
@@ -70,8 +74,8 @@ async function mount(hash: string, events = fakeEvents()) {
       <QueryClientProvider client={client}>
         <TooltipProvider>
           <HashRouter>
-            <LibraryProvider open={async () => fakeLibrary()}>
-              <AppRoutes shell={shell} listenTo={events.listenTo} notify={async () => {}} />
+            <LibraryProvider open={async () => library} playSound={() => {}}>
+              <AppRoutes shell={shell} listenTo={events.listenTo} notify={notify} />
             </LibraryProvider>
           </HashRouter>
         </TooltipProvider>
@@ -245,5 +249,33 @@ describe("window events", () => {
         ["invoke", "shell:window.set_focus", {}],
       ]),
     );
+  });
+});
+
+describe("reminders", () => {
+  test("due reminders are marked shown at the time found and notified once the library is open", async () => {
+    const library = fakeLibrary();
+    const due = [{ id: "r1", title: "Call Ann" }];
+    library.reminders.due = vi.fn().mockResolvedValueOnce(due).mockResolvedValue([]);
+    const notify = vi.fn(async () => {});
+    await mount("#/library/all", fakeEvents(), { library, notify });
+    await waitFor(() => expect(notify).toHaveBeenCalledWith([{ title: "Call Ann" }]));
+    const [[foundAt]] = vi.mocked(library.reminders.due).mock.calls;
+    expect(library.reminders.markShown).toHaveBeenCalledWith(["r1"], foundAt);
+  });
+
+  test("the open item's reminder is cleared once it was notified, and a pending one is left", async () => {
+    const library = fakeLibrary();
+    library.items.getItem = vi.fn(async (id: string) =>
+      id === "shown"
+        ? ({ id, reminder: { at: "2026-06-10T09:00:00.000Z", notifiedAt: "2026-06-10T09:00:05.000Z" } } as never)
+        : ({ id, reminder: { at: "2026-06-10T09:00:00.000Z" } } as never),
+    );
+    await mount("#/library/all/items/pending", fakeEvents(), { library });
+    await waitFor(() => expect(library.items.getItem).toHaveBeenCalledWith("pending"));
+    act(() => void (window.location.hash = "#/library/all/items/shown"));
+    act(() => void window.dispatchEvent(new PopStateEvent("popstate", { state: null })));
+    await waitFor(() => expect(library.reminders.clear).toHaveBeenCalledWith("shown"));
+    expect(library.reminders.clear).toHaveBeenCalledTimes(1);
   });
 });
