@@ -302,7 +302,8 @@ void GtkShell::composition_changed(bool composited) {
     }
 }
 
-WebKitWebView* GtkShell::make_view(const std::string& label) {
+// `related`, when given, is a view whose web process the new view shares.
+WebKitWebView* GtkShell::make_view(const std::string& label, WebKitWebView* related) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
@@ -316,7 +317,7 @@ WebKitWebView* GtkShell::make_view(const std::string& label) {
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
                                               "user-content-manager", content, "is-controlled-by-automation",
-                                              automation_ ? TRUE : FALSE, nullptr));
+                                              automation_ ? TRUE : FALSE, "related-view", related, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strdup(label.c_str()), g_free);
@@ -373,7 +374,13 @@ Status GtkShell::create_window(const WindowSpec& spec) {
     gtk_window_set_focus_on_map(GTK_WINDOW(win), spec.accept_focus);
     if (spec.sticky) gtk_window_stick(GTK_WINDOW(win));
 
-    WebKitWebView* view = make_view(spec.label);
+    // The panels' small pages share one web process: at start-up the main page then loads
+    // beside one more process, not beside four.
+    WebKitWebView* related = nullptr;
+    if (!spec.web_process_group.empty())
+        for (const auto& [label, other] : windows_)
+            if (other.web_process_group == spec.web_process_group) related = other.view;
+    WebKitWebView* view = make_view(spec.label, related);
     if (spec.transparent) {
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win))) gtk_widget_set_visual(win, rgba);
         gtk_widget_set_app_paintable(win, TRUE);
@@ -387,6 +394,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
     w.window = GTK_WINDOW(win);
     w.view = view;
     w.hide_on_close = spec.hide_on_close;
+    w.web_process_group = spec.web_process_group;
     w.min_size = spec.min_size;
     w.max_size = spec.max_size;
     apply_geometry(w);
@@ -620,8 +628,10 @@ void GtkShell::show_main_window() {
     if (!on_main()) return run_on_main([this] { show_main_window(); });
     Window* w = find("main");
     if (!w) return;
-    gtk_widget_show(GTK_WIDGET(w->window));
-    gtk_window_deiconify(w->window);
+    // Presenting shows, raises and focuses. Only a minimised window is deiconified: on a
+    // window still waiting for its first map, deiconifying sends it a second map request.
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
+    if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_deiconify(w->window);
     gtk_window_present_with_time(w->window, GDK_CURRENT_TIME);
 }
 

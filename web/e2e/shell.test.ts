@@ -344,6 +344,15 @@ describe("the main window's lifetime", () => {
     await visible();
   });
 
+  test("a second launch unminimises a minimised window", async () => {
+    const id = mainWindowId();
+    execFileSync("xdotool", ["windowminimize", "--sync", id], { timeout: 5000 });
+    await hidden();
+    expect(await launchAgain(app)).toBe(0);
+    await visible();
+    expect(execFileSync("xwininfo", ["-id", id], { encoding: "utf8" })).toContain("Map State: IsViewable");
+  });
+
   test("Ctrl+Q quits", async () => {
     const pid = Number(execFileSync("xdotool", ["getwindowpid", mainWindowId()], { encoding: "utf8" }).trim());
     const alive = () => {
