@@ -4,7 +4,7 @@ import { waitFor } from "@testing-library/react";
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
 // act() knows it runs in a test; waitFor lets the queries' own updates through meanwhile.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -162,4 +162,49 @@ test("an edit through the context plays its sound, shows its notice and refreshe
   expect(seen?.library.notice).toEqual({ tone: "success", title: "Archived" });
   expect(seen?.library.savedAt).toBeGreaterThan(0);
   await waitFor(() => expect(library.items.getOverview).toHaveBeenCalledTimes(2));
+});
+
+describe("meaning search in the view's search", () => {
+  function withMeaning(nearest: () => Promise<{ itemId: string; confidence: number }[]>) {
+    const tea = { id: "tea", title: "Tea" };
+    const cup = { id: "cup", title: "Cup" };
+    const library = fakeLibrary({
+      listMatchingItemsByIds: vi.fn(async () => [tea]),
+      listWordMatchesNotFoundByMeaning: vi.fn(async () => [cup, tea]),
+    });
+    Object.assign(library, { embeddingIndex: { isAvailable: () => true, nearest: vi.fn(nearest) } });
+    const ai = { hasAi: true, embeddingModel: "model-a", embedSearchText: vi.fn(async () => [0.1, 0.2]) };
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
+    render(
+      <QueryClientProvider client={client}>
+        <MemoryRouter initialEntries={["/library/all"]}>
+          <LibraryProvider open={async () => library} ai={ai} playSound={() => {}}>
+            <Probe />
+          </LibraryProvider>
+        </MemoryRouter>
+      </QueryClientProvider>,
+    );
+    return library;
+  }
+
+  test("words search by meaning first, then the word matches it can't reach, without further pages", async () => {
+    withMeaning(async () => [{ itemId: "tea", confidence: 0.9 }]);
+    await waitFor(() => expect(seen?.condition).toBe("ready"));
+    act(() => seen!.search.setWords("hot drinks"));
+    await waitFor(() => expect(seen?.search.items.map((item) => item.id)).toEqual(["tea", "cup"]));
+    expect(seen?.search.hasMore).toBe(false);
+    expect(await seen!.search.listAllItemIds()).toEqual(["tea", "cup"]);
+  });
+
+  test("a failing meaning search falls back to word pages for the same words", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const library = withMeaning(async () => Promise.reject(new Error("Embedding index: disk I/O error")));
+    await waitFor(() => expect(seen?.condition).toBe("ready"));
+    act(() => seen!.search.setWords("hot drinks"));
+    await waitFor(() =>
+      expect(library.items.listMatchingItems).toHaveBeenLastCalledWith({ words: "hot drinks", place: { status: "active" }, pills: [] }, 0),
+    );
+    expect(warn).toHaveBeenCalledWith("⚠️ Semantic search failed; falling back to local text search.", expect.any(Error));
+    expect(seen?.search.error).toBeNull();
+  });
 });

@@ -1,7 +1,7 @@
 // The main window's search of the current view: typed words that settle after a pause, filter
 // pills, the field's open state, and the list shown, by meaning or in pages of word matches.
 import { keepPreviousData, useInfiniteQuery, useQuery } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { LibraryItem } from "../item-rows";
 import type { LibraryService } from "../library-service";
 import { addFilterPill, parseFilterPill, type FilterPill } from "./filter-pills";
@@ -115,52 +115,63 @@ export function useLibrarySearch({ services, place, online, ai = null, now = () 
   const meaningItems = meaning.data ?? noItems;
   const items = inMeaningMode ? meaningItems : wordItems;
 
+  const clock = useRef(now);
+  clock.current = now;
   const commitWords = useCallback(() => {
-    const pill = parseFilterPill(words, now());
+    const pill = parseFilterPill(words, clock.current());
     if (!pill) return;
     setPills((current) => addFilterPill(current, pill));
     setWords("");
-  }, [words, now]);
+  }, [words]);
 
   const pagesError = pages.isError && !pages.isFetchNextPageError ? errorMessage(pages.error) : null;
   const loadMoreError = pages.isFetchNextPageError ? errorMessage(pages.error) : null;
   const { fetchNextPage, hasNextPage, isFetchingNextPage, refetch: refetchPages } = pages;
   const refetchMeaning = meaning.refetch;
+  const isLoading = inMeaningMode ? meaning.isPending && meaning.isFetching : services === null || pages.isPending;
+  const isSearchingSemantically = inMeaningMode && meaning.isFetching;
 
-  return {
-    words,
-    setWords,
-    settledWords,
-    pills,
-    setPills,
-    isFiltering: hasSearchInput(words, pills),
-    open,
-    setOpen,
-    commitWords,
-    removePill: (id) => setPills((current) => current.filter((pill) => pill.id !== id)),
-    removeLastPill: () => setPills((current) => current.slice(0, -1)),
-    clear() {
-      setWords("");
-      setPills([]);
-      setOpen(false);
-    },
-    items,
-    hasMore: !inMeaningMode && hasNextPage,
-    isLoadingMore: !inMeaningMode && isFetchingNextPage,
-    loadMore() {
-      if (!inMeaningMode && hasNextPage && !isFetchingNextPage) void fetchNextPage();
-    },
-    loadMoreError: inMeaningMode ? null : loadMoreError,
-    isLoading: inMeaningMode ? meaning.isPending && meaning.isFetching : services === null || pages.isPending,
-    isSearchingSemantically: inMeaningMode && meaning.isFetching,
-    error: inMeaningMode ? null : pagesError,
-    reload() {
-      if (inMeaningMode) void refetchMeaning();
-      else void refetchPages();
-    },
-    async listAllItemIds() {
-      if (inMeaningMode || services === null) return items.map((item) => item.id);
-      return services.items.listMatchingItemIds(query);
-    },
-  };
+  // One value per change of what it holds, so the views re-render only then.
+  return useMemo<LibrarySearch>(
+    () => ({
+      words,
+      setWords,
+      settledWords,
+      pills,
+      setPills,
+      isFiltering: hasSearchInput(words, pills),
+      open,
+      setOpen,
+      commitWords,
+      removePill: (id) => setPills((current) => current.filter((pill) => pill.id !== id)),
+      removeLastPill: () => setPills((current) => current.slice(0, -1)),
+      clear() {
+        setWords("");
+        setPills([]);
+        setOpen(false);
+      },
+      items,
+      hasMore: !inMeaningMode && hasNextPage,
+      isLoadingMore: !inMeaningMode && isFetchingNextPage,
+      loadMore() {
+        if (!inMeaningMode && hasNextPage && !isFetchingNextPage) void fetchNextPage();
+      },
+      loadMoreError: inMeaningMode ? null : loadMoreError,
+      isLoading,
+      isSearchingSemantically,
+      error: inMeaningMode ? null : pagesError,
+      reload() {
+        if (inMeaningMode) void refetchMeaning();
+        else void refetchPages();
+      },
+      async listAllItemIds() {
+        if (inMeaningMode || services === null) return items.map((item) => item.id);
+        return services.items.listMatchingItemIds(query);
+      },
+    }),
+    [
+      words, settledWords, pills, open, commitWords, items, inMeaningMode, hasNextPage, isFetchingNextPage, fetchNextPage,
+      loadMoreError, isLoading, isSearchingSemantically, pagesError, refetchMeaning, refetchPages, services, query,
+    ],
+  );
 }
