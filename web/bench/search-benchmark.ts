@@ -35,6 +35,9 @@ const VOCABULARY = Array.from({ length: 1500 }, (_, i) => `w${i.toString(36)}${"
 // Words with a known share of the items: each is put into about 5% of them.
 const WORD_A = "lantern";
 const WORD_B = "meadow";
+// A word with a letter outside ASCII, written with a capital at the start of every 20th note
+// (about 1.25% of the items; no random draw, so the rest of the library stays as it was).
+const WORD_FOLDED = "Ölfass";
 const TAGS = [...Array.from({ length: 300 }, (_, i) => `topic ${i}`), "travel", "travel japan", "reading", "recipes to try", "work"];
 
 function words(count: number): string {
@@ -50,7 +53,8 @@ function contentOf(at: number): { content: ItemContent; title: string; extra: Pa
   const url = `https://site${at % 997}.example/page/${at}`;
   const source = { sourceAction: { href: url, label: "Open", provider: "website" as const } };
   if (roll < 0.25) {
-    const text = words(10 + Math.floor(random() * 60));
+    const drawn = words(10 + Math.floor(random() * 60));
+    const text = at % 20 === 7 ? `${WORD_FOLDED} ${drawn}` : drawn;
     return { content: { kind: "note", note: { text, palette: pick(["sand", "sage", "sea", "lilac"] as const) } }, title: text.slice(0, 60), extra: {} };
   }
   if (roll < 0.45) {
@@ -248,6 +252,12 @@ async function main(): Promise<void> {
       });
     page(`(2) first page, words "${WORD_A} ${WORD_B}" (all, widened)`, libraryQueryFor(all, `${WORD_A} ${WORD_B}`, []));
     page(`(2) first page, tag pill "travel" (all, widened)`, libraryQueryFor(all, "", [tagPill("travel")]));
+    // Words outside ASCII compare casefold() of every searched column; ASCII words keep plain LIKE.
+    // The sqlite3 shell has no casefold(), so those statements are timed through the bridge only.
+    page(`(4) first page, ASCII word "${WORD_A}" (plain LIKE)`, libraryQueryFor(all, WORD_A, []));
+    page(`(4) first page, word "${WORD_FOLDED.toLowerCase()}" (casefold)`, libraryQueryFor(all, WORD_FOLDED.toLowerCase(), []));
+    page(`(4) first page, ASCII word found nowhere "qqzz" (plain LIKE, every row)`, libraryQueryFor(all, "qqzz", []));
+    page(`(4) first page, word found nowhere "qqzzé" (casefold, every row)`, libraryQueryFor(all, "qqzzé", []));
     // The status index gives list order, so a first page stops after 41 passing rows; the
     // X-bookmark condition (json_extract of content_json, no index) is then judged on those only.
     page(`    first page of "all" (X-bookmark condition on the rows walked)`, libraryQueryFor(all, "", []));
@@ -269,14 +279,23 @@ async function main(): Promise<void> {
       let bridgeMs = 0;
       let shellMs = 0;
       const plans: string[] = [];
+      let shellCanRun = true;
       for (const statement of statements) {
         bridgeMs += await timed(() => driver.queryRows(statement));
+        if (statement.sql.includes("casefold(")) {
+          shellCanRun = false;
+          plans.push("(casefold: not in the sqlite3 shell)");
+          continue;
+        }
         shellMs += sqliteShellMs(indexFile, statement);
         plans.push(queryPlan(indexFile, statement));
       }
+      const shell = shellCanRun
+        ? `sqlite3 shell ${fmt(shellMs)} ms | ratio ${(bridgeMs / Math.max(shellMs, 0.001)).toFixed(1)}x`
+        : "sqlite3 shell n/a";
       quiet(
         `${entry.name}${matches ? ` [${matches} matches]` : ""}\n` +
-          `    call ${fmt(callMs)} ms | ${statements.length} statement(s) via bridge ${fmt(bridgeMs)} ms | sqlite3 shell ${fmt(shellMs)} ms | ratio ${(bridgeMs / Math.max(shellMs, 0.001)).toFixed(1)}x`,
+          `    call ${fmt(callMs)} ms | ${statements.length} statement(s) via bridge ${fmt(bridgeMs)} ms | ${shell}`,
       );
       quiet(`    plan: ${plans[0]}`);
       for (const plan of plans.slice(1)) quiet(`          ${plan}`);
