@@ -79,6 +79,14 @@ describe("LibraryFileAccess", () => {
     expect(back).toEqual(bytes);
   });
 
+  test("text and bytes written under a path holding half an emoji land where U+FFFD stands for it", async () => {
+    useHost();
+    await files.writeText("notes/half \ud83d.txt", "text \ude00");
+    await files.writeBytes("notes/half \ud83d.bin", new Uint8Array([5]));
+    expect(readFileSync(join(host.libraryFolder, "notes/half \ufffd.txt"), "utf8")).toBe("text \ufffd");
+    expect([...readFileSync(join(host.libraryFolder, "notes/half \ufffd.bin"))]).toEqual([5]);
+  });
+
   test("writeBytes sends the root plain and the path percent-encoded", async () => {
     const calls: RequestInit[] = [];
     vi.stubGlobal("fetch", async (_url: string, init: RequestInit) => {

@@ -62,7 +62,8 @@ export class LibraryFileAccess {
 
   async writeBytes(path: string, bytes: Uint8Array): Promise<void> {
     await invoke("write_library_bytes", bytes, {
-      headers: { "x-quarn-root": this.root, "x-quarn-path": encodeURIComponent(path) },
+      // Half of a surrogate pair can't be percent-encoded; like every string sent, it goes as U+FFFD.
+      headers: { "x-quarn-root": this.root, "x-quarn-path": encodeURIComponent(path.toWellFormed()) },
     });
   }
 
