@@ -56,9 +56,21 @@ export interface BackgroundJobsInput {
   jobs?: PageJobs;
 }
 
+// The page's one set of jobs (for its one query cache), kept across remounts of the layout.
+const pageJobs = new WeakMap<QueryClient, PageJobs>();
+
+export function pageJobsFor(client: QueryClient): PageJobs {
+  let jobs = pageJobs.get(client);
+  if (!jobs) {
+    jobs = createPageJobs(client);
+    pageJobs.set(client, jobs);
+  }
+  return jobs;
+}
+
 export function useBackgroundJobs({ services, itemCount, lastSyncedAt = null, jobs }: BackgroundJobsInput): PageJobs {
   const client = useQueryClient();
-  const [page] = useState(() => jobs ?? createPageJobs(client));
+  const [page] = useState(() => jobs ?? pageJobsFor(client));
   const { runner, cloudSync } = page;
 
   useEffect(() => {
