@@ -1,15 +1,14 @@
-// The library page: the view and the open item read from the path. The view's list and the
-// item page take this place; meanwhile it shows the library's loading and its errors, with a
-// retry that retries the library's loading and reloads the search.
+// The library page: the view and the open item read from the path, and the library views of
+// that view (which show the library's loading and its errors, with a retry).
 import { useLocation } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
+import { LibraryViews } from "../views/library-views";
 import { openItemOfPath } from "./view-paths";
 
 export function LibraryPage() {
-  const { library, condition, search, view } = useLibraryContext();
+  const { library, condition, view } = useLibraryContext();
   const location = useLocation();
   const openItem = openItemOfPath(location.pathname);
-  const error = library.error ?? search.error;
   return (
     <section
       data-library-page
@@ -17,23 +16,9 @@ export function LibraryPage() {
       data-open-item={openItem ?? undefined}
       data-library-condition={condition}
       data-library-items={library.services ? library.overview.total : undefined}
-      className="flex h-full flex-col items-center justify-center gap-3"
+      className="flex h-full min-h-0 flex-col"
     >
-      {condition === "error" && (
-        <>
-          <p className="text-sm text-ink/60">{error}</p>
-          <button
-            type="button"
-            onClick={() => {
-              library.retryLoading();
-              search.reload();
-            }}
-            className="text-sm font-semibold underline"
-          >
-            Try again
-          </button>
-        </>
-      )}
+      <LibraryViews />
     </section>
   );
 }
