@@ -70,6 +70,7 @@ public:
         w.skip_taskbar = true;
         w.accept_focus = spec.can_become_key;
         w.sticky = spec.all_workspaces;
+        w.web_process_group = "panels";
         if (auto s = shell_.create_window(w); !s) return s;
         GtkWindow* window = shell_.gtk_window(spec.label);
         WebKitWebView* view = shell_.gtk_view(spec.label);

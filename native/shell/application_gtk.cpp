@@ -78,6 +78,17 @@ bool materialise_context() {
     return ok;
 }
 
+// With no session bus named in the environment, libdbus (the accessibility bridge) and GDBus
+// (settings, tray, notifications) would each start the desktop's launcher to find the bus of
+// this display. Find it once, before either, and name it for everything after, the web
+// processes included.
+void name_the_session_bus() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY")) return;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (address) g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
+    g_free(address);
+}
+
 struct App {
     GtkShell* shell;
     ManagedState* state;
@@ -134,6 +145,7 @@ int run_application(int argc, char** argv) {
         return 101;
     }
 
+    name_the_session_bus();
     gdk_set_allowed_backends("x11");
     g_set_prgname("quarn");
     g_set_application_name(app_config::configuration().identity.product_name.c_str());

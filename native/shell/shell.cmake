@@ -31,3 +31,7 @@ add_executable(quarn ${CMAKE_SOURCE_DIR}/native/shell/main.cpp ${QUARN_SHELL_GTK
 target_link_libraries(quarn PRIVATE quarn_core PkgConfig::GTK)
 
 # The desktop entry (native/shell/quarn.desktop.in) is installed by scripts/install-desktop-entry.sh.
+
+# Anchor of the start-up benchmark, a bare WebKitGTK view: built and run by scripts/bench-startup.sh only.
+add_executable(quarn-bare-view-bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/native/bench/bare_view_bench.cpp)
+target_link_libraries(quarn-bare-view-bench PRIVATE PkgConfig::GTK)

@@ -315,9 +315,13 @@ WebKitWebView* GtkShell::make_view(const std::string& label, WebKitWebView* rela
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     add_marker_script(content, label, composited_);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
-                                              "user-content-manager", content, "is-controlled-by-automation",
-                                              automation_ ? TRUE : FALSE, "related-view", related, nullptr));
+    // A related view takes the context (the one shared context) and the automation flag of the
+    // view it is related to.
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings, "user-content-manager",
+                               content, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings, "user-content-manager",
+                               content, "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strdup(label.c_str()), g_free);

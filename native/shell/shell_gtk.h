@@ -78,6 +78,7 @@ public:
         WebKitWebView* view = nullptr;
         bool hide_on_close = false;
         std::optional<WindowSize> min_size, max_size;
+        std::string web_process_group;
     };
 
     // Signal handlers (public for the C callbacks).
@@ -95,7 +96,7 @@ private:
     bool on_main() const { return std::this_thread::get_id() == main_thread_; }
     Window* find(const std::string& label);
     Result<Window*> window(const std::string& label);
-    WebKitWebView* make_view(const std::string& label);
+    WebKitWebView* make_view(const std::string& label, WebKitWebView* related);
     void apply_geometry(Window& w);
     void deliver(Window& w, const std::string& event, const quarn::json& payload);
     void follow_desktop_theme();

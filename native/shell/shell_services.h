@@ -40,6 +40,7 @@ struct WindowSpec {
     bool accept_focus = true;
     bool sticky = false;              // on all workspaces
     bool hide_on_close = false;       // a close request hides the window
+    std::string web_process_group;    // pages of one group share a web process; "" has its own
 };
 
 struct WindowState {
