@@ -225,6 +225,17 @@ describe("the main window's frame", () => {
       statement: { sql: "SELECT reminder_notified_at FROM items WHERE id = ?", params: [id] },
     });
     expect(notifiedAt).not.toBeNull();
+
+    // The settings window's X bookmarks import brings the hidden window forward on the import page.
+    await inPage(
+      app.driver,
+      `await fetch("ipc://localhost/shell:event.emit_to", { method: "POST", mode: "cors",
+         headers: { "Content-Type": "application/json" },
+         body: JSON.stringify({ target: "main", event: "settings://change", payload: { type: "import-x-bookmarks" } }) });`,
+    );
+    await waitFor(async () => visible(windowId), "the window to come forward", 5000);
+    expect(await app.driver.executeScript("return location.hash")).toBe("#/imports");
+    expect(await attribute("[data-imports-page]", "data-imports-page")).not.toBeNull();
   }, 70000);
 });
 
