@@ -49,7 +49,8 @@ std::optional<ByteRange> parse_range(std::string_view h, std::uint64_t total, st
     } else {
         if (!number(a, first) || first >= total) return std::nullopt;
         if (b.empty()) {
-            last = std::min(total - 1, first + open_chunk - 1);
+            // Counted from `first` so that no sum can pass the largest number.
+            last = first + std::min(open_chunk - 1, total - 1 - first);
         } else {
             if (!number(b, last) || last < first) return std::nullopt;
             last = std::min(last, total - 1);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -238,4 +239,15 @@ TEST_F(HostileFilesTest, KilledInboxSavesAreSweptByTheNextSave) {
     std::size_t entries = 0;
     for (const auto& e : fs::directory_iterator(inbox)) entries += e.path().extension() == ".json";
     EXPECT_EQ(entries, 1u);
+}
+
+TEST(AssetRanges, AnOpenRangeNearTheLargestSizeStaysInsideTheFile) {
+    const std::uint64_t total = std::numeric_limits<std::uint64_t>::max();
+    auto r = asset_protocol::parse_range("bytes=18446744073709529202-", total);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->first, 18446744073709529202ull);
+    EXPECT_EQ(r->last, total - 1);
+    auto chunk = asset_protocol::parse_range("bytes=5-", 1ull << 40);
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(chunk->last - chunk->first + 1, asset_protocol::kOpenRangeChunk);
 }
