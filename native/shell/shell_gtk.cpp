@@ -315,15 +315,19 @@ WebKitWebView* GtkShell::make_view(const std::string& label, WebKitWebView* rela
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     add_marker_script(content, label, composited_);
 
+    // Our pages may play sound without a gesture: the interface sounds also play in the hidden main window.
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     // A related view takes the context (the one shared context) and the automation flag of the
     // view it is related to.
     auto* view = WEBKIT_WEB_VIEW(
         related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings, "user-content-manager",
-                               content, nullptr)
+                               content, "website-policies", policies, nullptr)
                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings, "user-content-manager",
-                               content, "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+                               content, "is-controlled-by-automation", automation_ ? TRUE : FALSE, "website-policies",
+                               policies, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    g_object_unref(policies);
     g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strdup(label.c_str()), g_free);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
