@@ -1,0 +1,146 @@
+// The AI switch and the stored key as a user meets them in the real application: with a key
+// in the desktop's password store but AI switched off, searching sends nothing to the
+// provider; once the switch is on and the settings window announces "library-ai", the main
+// window builds its AI service again and the search asks the provider (a stand-in on
+// 127.0.0.1) for the words' embedding through the HTTP plug-in, with the stored key.
+import { type ChildProcess, spawn } from "node:child_process";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { startProviderServer, type ProviderServer } from "../test/provider-server";
+import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+
+// A private session bus with an unlocked keyring on it.
+class KeyringBus {
+  private daemon: ChildProcess | undefined;
+  readonly folder = mkdtempSync(join(tmpdir(), "quarn-keyring-bus-"));
+  address = "";
+
+  async start(): Promise<void> {
+    const config = join(this.folder, "session.conf");
+    writeFileSync(
+      config,
+      `<busconfig><type>session</type><listen>unix:dir=${this.folder}</listen><auth>EXTERNAL</auth>
+       <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>`,
+    );
+    this.daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
+    this.address = await new Promise<string>((done, fail) => {
+      let text = "";
+      const timer = setTimeout(() => fail(new Error("dbus-daemon gave no address")), 10000);
+      this.daemon!.stdout!.on("data", (chunk: Buffer) => {
+        text += chunk.toString();
+        if (text.includes("\n")) {
+          clearTimeout(timer);
+          done(text.slice(0, text.indexOf("\n")).trim());
+        }
+      });
+    });
+    await new Promise<void>((done, fail) => {
+      const keyring = spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
+        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.address },
+        stdio: ["pipe", "ignore", "ignore"],
+      });
+      keyring.stdin!.end("pass");
+      keyring.once("exit", (code) => (code === 0 ? done() : fail(new Error(`gnome-keyring-daemon ended with ${code}`))));
+    });
+  }
+
+  stop(): void {
+    this.daemon?.kill("SIGTERM");
+    rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+const bus = new KeyringBus();
+let app: RunningApp;
+let provider: ProviderServer;
+let probe: Server;
+
+const embeddingRequests = () => provider.requests.filter((request) => request.path.endsWith("/embeddings"));
+
+async function ipc<T>(command: string, body: unknown): Promise<T> {
+  return inPage<T>(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     const text = await r.text();
+     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
+    command,
+    body,
+  );
+}
+
+const attribute = (selector: string, name: string): Promise<string | null> =>
+  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;", selector, name);
+
+async function libraryReady(): Promise<void> {
+  await waitFor(async () => (await attribute("[data-library-page]", "data-library-condition")) === "ready", "the library to open", 20000);
+  await waitFor(async () => (await app.driver.executeScript("return document.documentElement.dataset.quarnOnline")) === "true", "the page to be online");
+}
+
+// The tray's "search" opens the field; the words are typed into it.
+async function searchFor(words: string): Promise<void> {
+  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "search" });
+  await waitFor(async () => (await app.driver.executeScript("return document.activeElement && document.activeElement.tagName")) === "INPUT", "the search field");
+  await app.driver.executeScript("document.activeElement.select()");
+  await app.driver.switchTo().activeElement().sendKeys(words);
+}
+
+beforeAll(async () => {
+  await bus.start();
+  provider = await startProviderServer();
+  probe = createServer((_req, res) => res.writeHead(204).end());
+  await new Promise<void>((done) => probe.listen(0, "127.0.0.1", done));
+  process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  process.env.QUARN_PROBE_URL = `http://127.0.0.1:${(probe.address() as AddressInfo).port}/probe`;
+  app = await startApp();
+  await pageLoaded(app);
+  await app.driver.executeScript(
+    `localStorage.setItem("quarn.onboarding.finished", "true");
+     localStorage.setItem("quarn.library-ai-enabled", "false");
+     localStorage.setItem("quarn.ai-base-url.openrouter", JSON.stringify(arguments[0]));`,
+    provider.baseUrls.openrouter,
+  );
+  const stored = await ipc<{ ok: boolean }>("write_secret", {
+    name: "ai-key",
+    value: JSON.stringify({ provider: "openrouter", apiKey: "sk-or-e2e" }),
+  });
+  expect(stored.ok).toBe(true);
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  await libraryReady();
+}, 120000);
+
+afterAll(async () => {
+  await app?.stop();
+  await provider?.close();
+  probe?.closeAllConnections();
+  await new Promise((done) => probe?.close(done));
+  bus.stop();
+  delete process.env.DBUS_SESSION_BUS_ADDRESS;
+  delete process.env.QUARN_PROBE_URL;
+});
+
+test("with AI switched off and a key stored, a search sends nothing to the provider", async () => {
+  await searchFor("green tea");
+  await waitFor(async () => (await app.driver.executeScript("return document.activeElement.value")) === "green tea", "the words");
+  await new Promise((done) => setTimeout(done, 2000));
+  expect(provider.requests).toEqual([]);
+});
+
+test('switched on and announced with "library-ai", the search asks for the words\' embedding with the stored key', async () => {
+  await app.driver.executeScript('localStorage.setItem("quarn.library-ai-enabled", "true");');
+  await ipc("shell:event.emit_to", { target: "main", event: "settings://change", payload: { type: "library-ai" } });
+  // The words already in the field are searched by meaning with the service built again.
+  await waitFor(async () => embeddingRequests().length > 0, "the embedding request", 15000);
+  const [request] = embeddingRequests();
+  expect(request.path).toBe("/api/v1/embeddings");
+  expect(request.headers.authorization).toBe("Bearer sk-or-e2e");
+  expect(request.body).toMatchObject({ model: "openai/text-embedding-3-small", dimensions: 512, input: ["green tea"] });
+  await searchFor("oolong");
+  await waitFor(async () => embeddingRequests().some((r) => JSON.stringify(r.body).includes('"oolong"')), "the new words' request", 15000);
+  expect(provider.requests.every((r) => r.path === "/api/v1/embeddings")).toBe(true);
+});
