@@ -113,6 +113,8 @@ describe("with the system's motion", () => {
       width: "300px", "border-top-left-radius": "26px", "padding-top": "20px", "text-align": "center",
     });
     expect(await computed(app, "[data-confirm-icon]", ["width", "border-top-left-radius"])).toEqual({ width: "44px", "border-top-left-radius": "14px" });
+    // Layers in portals sit outside the window's frame and carry the interface family themselves.
+    expect((await computed(app, '[role="alertdialog"]', ["font-family"]))["font-family"]).toContain("Instrument Sans");
     const buttons = await app.driver.executeScript<string[]>(
       `return [...document.querySelectorAll('[role="alertdialog"] button')].map((b) => b.textContent)`,
     );

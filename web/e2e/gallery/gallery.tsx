@@ -86,7 +86,7 @@ function Gallery() {
   const [sheet, setSheet] = useState(false);
   const [dialog, setDialog] = useState(false);
   return (
-    <div id="kit-gallery" className="fixed inset-0 z-[1000] flex overflow-hidden bg-canvas font-desktop text-ink">
+    <div id="kit-gallery" className="fixed inset-0 z-40 flex overflow-hidden bg-canvas font-desktop text-ink">
       <Sidebar
         collapsed={collapsed}
         className="bg-desktop-sidebar"

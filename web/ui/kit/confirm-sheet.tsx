@@ -44,7 +44,7 @@ export function ConfirmSheet({
         <AlertDialogPrimitive.Content
           className={cn(
             "liquid-glass liquid-glass-rim fixed top-1/2 left-1/2 z-50 flex w-[300px] -translate-x-1/2 -translate-y-1/2",
-            "flex-col items-center rounded-[26px] p-5 text-center text-ink outline-none",
+            "flex-col items-center rounded-[26px] p-5 text-center font-desktop text-ink outline-none",
             "data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=open]:zoom-in-98",
             "data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=closed]:zoom-out-95",
             "duration-200 ease-[cubic-bezier(0.16,1,0.3,1)] motion-reduce:animate-none",

@@ -18,7 +18,7 @@ export function dialogFrameClasses(animation: DialogAnimation = "scale"): string
   return cn(
     "fixed top-1/2 left-1/2 z-50 grid w-full -translate-x-1/2 -translate-y-1/2 gap-4 overflow-y-auto",
     "max-h-[calc(100%-2rem)] max-w-[calc(100%-2rem)] sm:max-w-lg",
-    "rounded-[12px] border border-border bg-panel p-6 text-ink shadow-lg outline-none",
+    "rounded-[12px] border border-border bg-panel p-6 font-desktop text-ink shadow-lg outline-none",
     "duration-200 ease-[cubic-bezier(0.16,1,0.3,1)] motion-reduce:animate-none",
     "data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=open]:zoom-in-98",
     "data-[state=closed]:animate-out data-[state=closed]:fade-out-0",

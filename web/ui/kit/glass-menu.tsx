@@ -8,7 +8,7 @@ import type { IconData } from "./icons/icon-format";
 import { icons } from "./icons/icon-set";
 
 export const MENU_PANEL_CLASSES = cn(
-  "liquid-glass liquid-glass-rim z-50 overflow-y-auto rounded-[12px] p-[5px] text-ink outline-none",
+  "liquid-glass liquid-glass-rim z-50 overflow-y-auto font-desktop rounded-[12px] p-[5px] text-ink outline-none",
   "max-h-(--radix-context-menu-content-available-height) [scrollbar-width:none] [&::-webkit-scrollbar]:hidden",
   "data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=open]:zoom-in-98 duration-100",
   "motion-reduce:animate-none",

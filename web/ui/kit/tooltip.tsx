@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 import { cn } from "./class-names";
 
 export const TOOLTIP_BUBBLE_CLASSES = cn(
-  "z-50 max-w-72 rounded-[9px] bg-toast-surface px-2.5 py-1.5 text-[12px] font-medium text-balance text-ink",
+  "z-50 max-w-72 rounded-[9px] font-desktop bg-toast-surface px-2.5 py-1.5 text-[12px] font-medium text-balance text-ink",
   "ring-1 ring-ink/10 select-none",
   "data-[state=delayed-open]:animate-in data-[state=instant-open]:animate-in fade-in-0 zoom-in-95 duration-150",
   "data-[side=bottom]:slide-in-from-top-1 data-[side=top]:slide-in-from-bottom-1",
