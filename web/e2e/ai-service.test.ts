@@ -1,11 +1,9 @@
 // The AI client in the real application: the main window loads the built AI models module,
 // which the page loads only once a key is in use, and asks a stand-in provider on 127.0.0.1 for
 // embeddings through the HTTP plug-in of the shell, from inside WebKit.
-import { readdirSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
 import { embeddingReply, startProviderServer, type ProviderServer } from "../test/provider-server";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp } from "./app";
+import { inPage, pageLoaded, type RunningApp, startApp } from "./app";
 
 let app: RunningApp;
 let server: ProviderServer;
@@ -13,12 +11,17 @@ let modelsModule: string;
 
 beforeAll(async () => {
   server = await startProviderServer();
-  const assets = join(repoRoot, "web/dist/assets");
-  const chunk = readdirSync(assets).find((name) => name.startsWith("ai-models-") && name.endsWith(".js"));
-  if (!chunk) throw new Error("The built AI models module is missing: run scripts/build.sh first.");
-  modelsModule = `/assets/${chunk}`;
   app = await startApp();
   await pageLoaded(app);
+  // The module's address as the application's own page script names it.
+  modelsModule = await inPage<string>(
+    app.driver,
+    `const script = document.querySelector('script[type="module"][src]');
+     const text = await (await fetch(script.src)).text();
+     const name = text.match(/ai-models-[A-Za-z0-9_-]+\.js/);
+     return name ? new URL("assets/" + name[0], document.baseURI).href : "";`,
+  );
+  if (!modelsModule) throw new Error("The page script names no AI models module.");
 });
 
 afterAll(async () => {
