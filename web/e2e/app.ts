@@ -88,7 +88,8 @@ export async function startApp(prepare?: (home: string) => void, options: { home
         // the session may be gone already
       }
       webDriver.kill("SIGTERM");
-      if (!stopOptions.keepHome) rmSync(home, { recursive: true, force: true });
+      // The ending web processes may still be writing their caches there.
+      if (!stopOptions.keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 5 });
     },
   };
 }
