@@ -85,6 +85,14 @@ describe("with the system's motion", () => {
     });
   });
 
+  test("highlighted code takes its light colour only in the light theme", async () => {
+    const colour = async () => (await computed(app, '[data-testid="code-token"]', ["color"])).color;
+    await app.driver.executeScript(`document.documentElement.dataset.theme = "dark"`);
+    expect(await colour()).toBe("rgb(170, 204, 255)");
+    await app.driver.executeScript(`document.documentElement.dataset.theme = "light"`);
+    expect(await colour()).toBe("rgb(34, 68, 136)");
+  });
+
   test("buttons, icon buttons, menu rows and the tooltip bubble have their sizes", async () => {
     expect(await computed(app, '[data-testid="app-button"]', ["height", "border-top-left-radius", "font-size", "padding-left"])).toEqual({
       height: "40px", "border-top-left-radius": "13px", "font-size": "13px", "padding-left": "16px",

@@ -1,6 +1,6 @@
 // A style gallery of the interface kit, for the end-to-end tests only: built on its own, never
 // part of the shipped pages, and injected into the running main window by the test.
-import { useState } from "react";
+import { type CSSProperties, useState } from "react";
 import { createRoot } from "react-dom/client";
 import "../../ui/styles.css";
 import {
@@ -286,6 +286,7 @@ function Gallery() {
               <p>Text with <a href="#x">a link</a>, <strong>bold</strong>, <mark>marked</mark> and <code>inline code</code>.</p>
               <h2 data-testid="doc-h2">Second level</h2>
               <pre data-testid="doc-pre"><code>{"const veryLongLine = 'a'.repeat(400); // ".repeat(6)}</code></pre>
+              <pre><code><span data-testid="code-token" style={{ "--shiki-dark": "#aaccff", "--shiki-light": "#224488" } as CSSProperties}>highlighted</span></code></pre>
               <div className="markdown-alert markdown-alert-tip" data-testid="alert-tip"><p className="markdown-alert-title">Tip</p><p>Helpful.</p></div>
               <div className="markdown-alert markdown-alert-caution" data-testid="alert-caution"><p className="markdown-alert-title">Caution</p><p>Careful.</p></div>
               <table><thead><tr><th>Name</th><th>Size</th></tr></thead><tbody><tr><td>a.pdf</td><td>1.5 KB</td></tr></tbody></table>

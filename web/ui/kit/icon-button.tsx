@@ -41,7 +41,7 @@ export interface IconButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonEle
 }
 
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, variant, size, className, type = "button", children, tooltipSide = "bottom", ...rest },
+  { label, variant, size, className, type = "button", children, tooltipSide = "bottom", onPointerDown, onPointerUp, onPointerLeave, ...rest },
   ref,
 ) {
   const { pressed, handlers } = usePressFeedback();
@@ -53,10 +53,19 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
         aria-label={label}
         data-pressed={pressed}
         className={cn(iconButtonClasses({ variant, size }), className)}
-        onPointerDown={handlers.onPointerDown}
-        onPointerUp={handlers.onPointerUp}
-        onPointerLeave={handlers.onPointerLeave}
         {...rest}
+        onPointerDown={(event) => {
+          onPointerDown?.(event);
+          handlers.onPointerDown();
+        }}
+        onPointerUp={(event) => {
+          onPointerUp?.(event);
+          handlers.onPointerUp();
+        }}
+        onPointerLeave={(event) => {
+          onPointerLeave?.(event);
+          handlers.onPointerLeave();
+        }}
       >
         {children}
       </button>

@@ -80,6 +80,48 @@ describe("IconButton", () => {
   });
 });
 
+describe("tooltip delays", () => {
+  afterEach(() => vi.useRealTimers());
+
+  test.each([
+    ["the window's delay", 450, false],
+    ["a collapsed sidebar item's own delay", 300, true],
+  ])("%s: %d ms", async (_, delay, sidebar) => {
+    vi.useFakeTimers();
+    render(
+      <TooltipProvider delayDuration={450}>
+        {sidebar ? (
+          <Sidebar collapsed>
+            <SidebarItem label="Inbox" />
+          </Sidebar>
+        ) : (
+          <IconButton label="Inbox">
+            <svg />
+          </IconButton>
+        )}
+      </TooltipProvider>,
+    );
+    const trigger = sidebar ? document.querySelector("[data-active]")! : screen.getByRole("button", { name: "Inbox" });
+    fireEvent.pointerMove(trigger, { pointerType: "mouse" });
+    act(() => void vi.advanceTimersByTime(delay - 1));
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(screen.getByRole("tooltip").textContent).toBe("Inbox");
+  });
+
+  test("without a window's delay a tooltip opens at once", async () => {
+    render(
+      <TooltipProvider>
+        <IconButton label="Share">
+          <svg />
+        </IconButton>
+      </TooltipProvider>,
+    );
+    fireEvent.pointerMove(screen.getByRole("button", { name: "Share" }), { pointerType: "mouse" });
+    expect((await screen.findByRole("tooltip", {}, { timeout: 50 })).textContent).toBe("Share");
+  });
+});
+
 describe("glass menus", () => {
   function Menu({ onKey }: { onKey?: (key: string) => void }) {
     return (
