@@ -4,6 +4,7 @@
 // and started while the window is hidden. Screenshots in both themes go to artifacts/.
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { Key } from "selenium-webdriver";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
@@ -138,6 +139,38 @@ describe("with the system's motion", () => {
     expect(await app.driver.executeScript(`return document.querySelector('[data-testid="dialog"] .sr-only').textContent`)).toBe("Close");
     await app.driver.actions().sendKeys("\uE00C").perform();
     await waitFor(async () => !(await app.driver.executeScript(`return document.querySelector('[data-testid="dialog"]')`)), "the dialog to close");
+  });
+
+  test("a context menu opens on the glass with its rows, takes the arrow keys and closes with closeAllMenus", async () => {
+    await app.driver.actions().contextClick(await app.driver.findElement({ css: '[data-testid="context-target"]' })).perform();
+    await waitFor(async () => Boolean(await app.driver.executeScript(`return document.querySelector('[role="menu"]')`)), "the menu");
+    const panel = await computed(app, '[role="menu"]', ["min-width", "border-top-left-radius", "backdrop-filter", "-webkit-backdrop-filter"]);
+    expect(panel["min-width"]).toBe("160px");
+    expect(panel["border-top-left-radius"]).toBe("12px");
+    expect(panel["backdrop-filter"] || panel["-webkit-backdrop-filter"]).toBe("blur(32px) saturate(1.8)");
+    await app.driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+    await waitFor(
+      async () => (await app.driver.executeScript(`return document.querySelector('[role="menuitem"][data-highlighted]')?.textContent`)) === "Open",
+      "the first row to be highlighted",
+    );
+    expect((await computed(app, '[role="menuitem"][data-highlighted]', ["background-color"]))["background-color"]).toBe(
+      await tokenColour(app, "hud-highlight"),
+    );
+    await app.driver.executeScript(`window.kitGallery.closeAllMenus()`);
+    await waitFor(async () => !(await app.driver.executeScript(`return document.querySelector('[role="menu"]')`)), "the menu to close");
+  });
+
+  test("the segmented control moves with the arrow keys and wraps", async () => {
+    const checked = () =>
+      app.driver.executeScript<string>(`return document.querySelector('[role="radiogroup"] [aria-checked="true"]').textContent`);
+    expect(await checked()).toBe("Grid");
+    await app.driver.executeScript(`document.querySelector('[role="radiogroup"] [aria-checked="true"]').focus()`);
+    await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+    await waitFor(async () => (await checked()) === "Table", "the last item");
+    expect(await app.driver.executeScript(`return document.activeElement.textContent`)).toBe("Table");
+    await app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
+    await waitFor(async () => (await checked()) === "Grid", "the first item again");
+    expect(await computed(app, '[role="radiogroup"]', ["height"])).toEqual({ height: "40px" });
   });
 
   test("the sidebar frame is 248 px wide and 68 px collapsed", async () => {

@@ -7,6 +7,7 @@ import {
   AppButton,
   AppSmallButton,
   AppTooltip,
+  closeAllMenus,
   ConfirmSheet,
   Dialog,
   DialogContent,
@@ -67,6 +68,7 @@ function SoundBridge() {
     probe,
     state: () => sharedAudioContext()?.state ?? "none",
   };
+  (window as unknown as Record<string, unknown>).kitGallery = { closeAllMenus };
   return null;
 }
 
