@@ -1,10 +1,10 @@
 // The only writer of item rows and item folders: saves, changes and deletes items in the library
 // folder and the library index together (the folder first), reads records back from rows, and
 // gives the background jobs their work lists.
-import { and, asc, eq, getTableColumns, inArray, isNotNull, isNull, or, sql, type SQL } from "drizzle-orm";
+import { and, asc, eq, inArray, isNotNull, isNull, or, sql, type SQL } from "drizzle-orm";
 import { newChangeStamp } from "./change-stamp";
 import type { LibraryDatabase } from "./database/library-database";
-import { collectionItems, collections, deletions, itemTags, items, tags } from "./database/schema";
+import { collectionItems, deletions, itemTags, items, tags } from "./database/schema";
 import type { SqlStatement } from "./database/sql";
 import { toStatement } from "./database/library-database";
 import type { EmbeddingIndex, ItemEmbeddingMetadata } from "./embeddings/embedding-index";
@@ -19,6 +19,17 @@ import {
   type ItemRecord,
   type ItemStatus,
 } from "./item-record";
+import {
+  itemTombstoneRemoval,
+  itemUpsertStatement,
+  linkedTagIdsRead,
+  membershipInsert,
+  membershipRemoval,
+  orphanTagRemoval,
+  tagLinkInsert,
+  tagLinkRemoval,
+  tagRowInsert,
+} from "./item-row-statements";
 import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem } from "./item-rows";
 import { noteTitle } from "./item-titles";
 import { sha256Hex } from "./sha256";
@@ -64,16 +75,6 @@ export const DOCUMENT_EXTENSIONS = ["pdf", "md", "markdown", "mdown", "mkd", "md
 
 const ENRICHABLE_LINK_KINDS = ["instagram-post", "tiktok-post", "pinterest-pin", "youtube-video"];
 const LISTED_STATUSES = ["active", "archived"];
-
-function excludedColumns(): Record<string, SQL> {
-  const set: Record<string, SQL> = {};
-  for (const [key, column] of Object.entries(getTableColumns(items))) {
-    if (key !== "id") set[key] = sql.raw(`excluded."${column.name}"`);
-  }
-  return set;
-}
-
-const itemUpsertSet = excludedColumns();
 
 function unique<T>(values: Iterable<T>): T[] {
   return [...new Set(values)];
@@ -269,15 +270,7 @@ export class ItemRepository {
 
   /** Removes the tags among these that no item carries and that tags.json does not name. */
   orphanTagCleanup(tagIds: readonly string[]): SqlStatement[] {
-    if (tagIds.length === 0) return [];
-    const linkedTagIds = this.queries.selectDistinct({ tagId: itemTags.tagId }).from(itemTags);
-    return [
-      toStatement(
-        this.queries
-          .delete(tags)
-          .where(and(inArray(tags.id, [...tagIds]), sql`${tags.id} NOT IN ${linkedTagIds}`, isNull(tags.changedAt))),
-      ),
-    ];
+    return tagIds.length === 0 ? [] : [orphanTagRemoval(tagIds)];
   }
 
   async readItemRecordsFromRows(rows: readonly ItemRow[]): Promise<LibraryItem[]> {
@@ -523,46 +516,32 @@ export class ItemRepository {
   // The statements that bring the rows of these stored records in line with them (also used
   // by the rebuild of the index from the folder, which writes no files).
   async rowStatements(records: readonly StoredItemRecord[]): Promise<SqlStatement[]> {
-    const q = this.queries;
     const ids = unique(records.map((record) => record.id));
-    const statements: SqlStatement[] = records.map((record) =>
-      toStatement(q.insert(items).values(itemRowOf(record)).onConflictDoUpdate({ target: items.id, set: itemUpsertSet })),
-    );
-    statements.push(toStatement(q.delete(deletions).where(and(eq(deletions.entity, "item"), inArray(deletions.entityId, ids)))));
+    const statements: SqlStatement[] = records.map((record) => itemUpsertStatement(itemRowOf(record)));
+    statements.push(itemTombstoneRemoval(ids));
 
-    const linkedTags = await q.selectDistinct({ tagId: itemTags.tagId }).from(itemTags).where(inArray(itemTags.itemId, ids));
+    const linkedTags = await this.database.readRows(linkedTagIdsRead(ids));
 
-    statements.push(toStatement(q.delete(collectionItems).where(inArray(collectionItems.itemId, ids))));
-    statements.push(toStatement(q.delete(itemTags).where(inArray(itemTags.itemId, ids))));
+    statements.push(membershipRemoval(ids));
+    statements.push(tagLinkRemoval(ids));
 
     // Collections and tag rows are looked up inside the transaction: another window may add or
     // remove them between any read made here and the commit.
     const keysSeen = new Set<string>();
     for (const record of records) {
-      for (const collectionId of record.collectionIds) {
-        const existing = q
-          .select({ collectionId: collections.id, itemId: sql`${record.id}`.as("item_id") })
-          .from(collections)
-          .where(eq(collections.id, collectionId));
-        statements.push(toStatement(q.insert(collectionItems).select(existing).onConflictDoNothing()));
-      }
+      for (const collectionId of record.collectionIds) statements.push(membershipInsert(record.id, collectionId));
       for (const tag of record.tags) {
         const key = tagKey(tag);
         if (key === "") continue;
         if (!keysSeen.has(key)) {
           keysSeen.add(key);
           // An existing row keeps its name.
-          const row = { id: shortId(), name: tagDisplayName(tag), normalizedName: key, changedAt: null };
-          statements.push(toStatement(q.insert(tags).values(row).onConflictDoNothing({ target: tags.normalizedName })));
+          statements.push(tagRowInsert(shortId(), tagDisplayName(tag), key));
         }
-        const tagRow = q
-          .select({ itemId: sql`${record.id}`.as("item_id"), tagId: tags.id })
-          .from(tags)
-          .where(eq(tags.normalizedName, key));
-        statements.push(toStatement(q.insert(itemTags).select(tagRow).onConflictDoNothing()));
+        statements.push(tagLinkInsert(record.id, key));
       }
     }
-    statements.push(...this.orphanTagCleanup(linkedTags.map((row) => row.tagId)));
+    statements.push(...this.orphanTagCleanup(linkedTags.map((row) => String(row[0]))));
     return statements;
   }
 }

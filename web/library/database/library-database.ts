@@ -132,6 +132,16 @@ export class LibraryDatabase {
     }
   }
 
+  // A read of a statement made without the builder, logged on failure as the builder's reads are.
+  async readRows(statement: SqlStatement): Promise<SqlRow[]> {
+    try {
+      return await this.driver.queryRows(statement);
+    } catch (error) {
+      console.error("❌ Library database read failed.", { read: "all", error });
+      throw error;
+    }
+  }
+
   // Runs a builder query after every write queued before it (the public read path).
   async read<T>(query: PromiseLike<T> | (() => PromiseLike<T>)): Promise<T> {
     await this.waitForPendingWrites();
