@@ -534,7 +534,9 @@ Status GtkShell::close_window(const std::string& label) {
 Status GtkShell::unminimize_window(const std::string& label) {
     auto w = window(label);
     if (!w) return Error{w.error()};
-    gtk_window_deiconify((*w)->window);
+    // Only a minimised window: deiconifying one still waiting for its map maps it again.
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_deiconify((*w)->window);
     return {};
 }
 

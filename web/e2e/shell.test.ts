@@ -344,13 +344,21 @@ describe("the main window's lifetime", () => {
     await visible();
   });
 
-  test("a second launch unminimises a minimised window", async () => {
+  test("a minimised window comes back through a second launch and through the page's show, unminimise and focus", async () => {
     const id = mainWindowId();
+    const viewable = () => execFileSync("xwininfo", ["-id", id], { encoding: "utf8" }).includes("Map State: IsViewable");
     execFileSync("xdotool", ["windowminimize", "--sync", id], { timeout: 5000 });
     await hidden();
     expect(await launchAgain(app)).toBe(0);
     await visible();
-    expect(execFileSync("xwininfo", ["-id", id], { encoding: "utf8" })).toContain("Map State: IsViewable");
+    expect(viewable()).toBe(true);
+
+    execFileSync("xdotool", ["windowminimize", "--sync", id], { timeout: 5000 });
+    await hidden();
+    for (const step of ["shell:window.show", "shell:window.unminimize", "shell:window.set_focus"])
+      expect((await call(step, {})).status, step).toBe(200);
+    await visible();
+    expect(viewable()).toBe(true);
   });
 
   test("Ctrl+Q quits", async () => {
