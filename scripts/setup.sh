@@ -24,6 +24,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-pulseaudio gstreamer1.0-alsa
   librsvg2-bin
+  libpng-dev libjpeg62-turbo-dev libwebp-dev
   clang libclang-rt-14-dev
 )
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/text.h"
+#include "documents/image_metadata.h"
 #include "library/item_embedding_index.h"
 #include "library/library_index.h"
 #include "library/library_files.h"
@@ -83,6 +84,16 @@ Answer icloud_folder_path(const Invocation&) {
 
 Answer download_icloud_file(const Invocation& inv) {
     return answer(library_files::download_icloud_file(inv.string("path")));
+}
+
+Answer extract_image_metadata(const Invocation& inv) {
+    auto limit = image_metadata::read_size_limit(inv.call.headers);
+    if (!limit) return Answer::reject(limit.error());
+    if (auto valid = image_metadata::validate_size(inv.call.bytes.size(), *limit); !valid)
+        return Answer::reject(valid.error());
+    auto metadata = image_metadata::metadata_from_bytes(inv.call.bytes, *limit);
+    if (!metadata) return Answer::reject(metadata.error());
+    return Answer::of(image_metadata::to_json(*metadata));
 }
 
 // Panels, tray and settings window: the shell's hosts (none in the test host).
@@ -226,7 +237,7 @@ std::vector<Command> build_table() {
         {arg::string("path"), arg::one_of("kind", "a clipboard file kind (\"image\" or \"file\")", {"image", "file"}),
          arg::string_or_null("fileName")});
     add_raw("save_picture_to_downloads", Async, "Send the picture as raw bytes.");
-    add_raw("extract_image_metadata", Async, "Send the image as raw binary data.");
+    add_raw("extract_image_metadata", Async, "Send the image as raw binary data.", extract_image_metadata);
     add("write_document_preview", Async, {arg::string("path")});
     add("preview_document", Async, {arg::string("path")});
     add("draw_document_thumbnail", Async, {arg::string("path")});
