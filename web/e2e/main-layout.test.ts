@@ -132,7 +132,12 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await app?.stop();
+  if (app) {
+    const home = app.home;
+    await app.stop({ keepHome: true });
+    await endRun(home);
+    rmSync(home, { recursive: true, force: true });
+  }
   bus.stop();
   delete process.env.DBUS_SESSION_BUS_ADDRESS;
 });
@@ -173,6 +178,14 @@ describe("the main window's frame", () => {
   });
 
   test("Ctrl+\\ and Ctrl+I toggle the sidebar and the inspector, and both stay so across a restart", async () => {
+    // Inside a text field Ctrl+I and Ctrl+\ stay with the field.
+    await app.driver.executeScript('const f = document.createElement("input"); f.id = "probe-field"; document.body.append(f); f.focus();');
+    await pressCtrl("i");
+    await pressCtrl("\\");
+    expect(await stored("quarn.inspector.open")).toBeNull();
+    expect(await stored("quarn.sidebar.collapsed")).toBeNull();
+    await app.driver.executeScript('document.getElementById("probe-field").remove(); document.body.focus();');
+
     await pressCtrl("\\");
     await waitFor(async () => (await boxes()).sidebar?.width === 68, "the sidebar to collapse");
     expect(await stored("quarn.sidebar.collapsed")).toBe("1");
@@ -187,7 +200,7 @@ describe("the main window's frame", () => {
 
     const home = app.home;
     await app.stop({ keepHome: true });
-    await waitFor(async () => !(await instanceListens(home)), "the first run to end", 15000);
+    await endRun(home);
     app = await startApp(undefined, { home });
     await pageLoaded(app);
     await libraryReady();
@@ -246,6 +259,33 @@ function visible(windowId: string): boolean {
   } catch {
     return false;
   }
+}
+
+// A run has ended once nothing answers on its single-instance socket; a run that is
+// still there after its session closed is ended by its process id (found by its own HOME).
+async function endRun(home: string): Promise<void> {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if (!(await instanceListens(home))) return;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  for (const pid of processesWithHome(home)) process.kill(pid, "SIGTERM");
+  await waitFor(async () => !(await instanceListens(home)), "the run to end", 10000);
+}
+
+function processesWithHome(home: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const environment = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      const executable = readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0];
+      if (environment.includes(`HOME=${home}`) && executable.endsWith("/quarn")) found.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return found;
 }
 
 // Whether a running instance still answers on the single-instance socket of the HOME.
