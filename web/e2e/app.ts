@@ -89,7 +89,7 @@ export async function startApp(prepare?: (home: string) => void, options: { home
       }
       webDriver.kill("SIGTERM");
       // The ending web processes may still be writing their caches there.
-      if (!stopOptions.keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+      if (!stopOptions.keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
     },
   };
 }
