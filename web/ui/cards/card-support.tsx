@@ -104,7 +104,7 @@ export function MediaFrame({ src, ratio, alt, caption, badges, onError, onLoad, 
       {badges}
       {caption !== undefined && caption !== null && caption !== "" ? (
         <div className="absolute inset-x-2 bottom-2 flex">
-          <span className="max-w-full truncate rounded-full bg-black/55 px-2.5 py-1 text-white backdrop-blur-md">{caption}</span>
+          <span className="max-w-full truncate rounded-full bg-[#000]/55 px-2.5 py-1 text-[#fff] backdrop-blur-md">{caption}</span>
         </div>
       ) : null}
     </div>
@@ -127,7 +127,7 @@ export function CoverBackdrop({ address, ratio = 1.91, children, className }: { 
 export function PlayMark({ label, size = 44 }: { label?: string; size?: number }) {
   return (
     <span role={label ? "img" : undefined} aria-label={label} className="absolute inset-0 flex items-center justify-center">
-      <span className="flex items-center justify-center rounded-full bg-black/45 text-white backdrop-blur-md" style={{ width: size, height: size }}>
+      <span className="flex items-center justify-center rounded-full bg-[#000]/45 text-[#fff] backdrop-blur-md" style={{ width: size, height: size }}>
         <Icon icon={icons.play} size={size * 0.45} />
       </span>
     </span>

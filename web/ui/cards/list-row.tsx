@@ -5,9 +5,10 @@ import type { LibraryItem } from "../../library/item-repository";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { RoundCheckbox } from "../kit/round-checkbox";
+import { SiteIcon } from "../site-icons";
 import { decodedText, KindIcon, RemotePicture, resolvedAddress, usePictureFailure } from "./card-support";
 import type { CardState, ItemCardHandlers } from "./item-card";
-import { itemKindLabel, itemPictureAddress, itemSourceLine } from "./item-picture";
+import { itemKindLabel, itemPictureAddress, itemSourceLine, itemSourceLink } from "./item-picture";
 
 export const ListRow = memo(function ListRow({
   item,
@@ -32,6 +33,8 @@ export const ListRow = memo(function ListRow({
       <span className="flex size-16 items-center justify-center overflow-hidden rounded-lg bg-ink/6 text-ink/55">
         {picture && !failed ? (
           <RemotePicture src={picture} onError={fail} className={cn("h-full w-full", book ? "object-contain" : "object-cover")} />
+        ) : item.content.kind === "link" ? (
+          <SiteIcon url={itemSourceLink(item) ?? item.content.url} className="size-7" />
         ) : (
           <KindIcon kind={item.content.kind} size={22} />
         )}

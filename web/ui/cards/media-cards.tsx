@@ -4,6 +4,7 @@ import type { ItemContentOf, ItemRecord } from "../../library/item-record";
 import { fittedFontSize } from "../../library/display/durations";
 import { openingSplit, pictureAspect } from "../../library/display/card-text";
 import { Icon, icons } from "../kit/icons";
+import { SiteIcon } from "../site-icons";
 import { initials, linkCaption, postCaption } from "./card-formulas";
 import { CoverBackdrop, decodedText, MediaFrame, PlayMark, RemotePicture, resolvedAddress, usePictureFailure } from "./card-support";
 import { hostWithoutWww } from "./item-picture";
@@ -28,7 +29,7 @@ export function LinkCard({ item, content }: { item: Item; content: ItemContentOf
   return (
     <CoverBackdrop address={content.url}>
       <span className="flex size-9 items-center justify-center rounded-xl bg-canvas/80 shadow-sm">
-        <Icon icon={icons.globe} size={20} />
+        <SiteIcon url={content.url} />
       </span>
       <span className="line-clamp-2 max-w-full rounded-lg bg-canvas/70 px-2 text-[13px] font-semibold">{title || hostWithoutWww(content.url)}</span>
     </CoverBackdrop>
@@ -61,7 +62,7 @@ export function BookCard({ item, content }: { item: Item; content: ItemContentOf
       {cover && !failed ? <RemotePicture src={cover} onError={fail} className="absolute inset-0 h-full w-full object-cover" /> : (
         <span className="absolute inset-0 flex items-center justify-center p-4 text-center font-editorial text-[15px] font-semibold">{content.book.title}</span>
       )}
-      <span aria-hidden className="absolute inset-y-0 left-[6px] w-px bg-white/35" />
+      <span aria-hidden className="absolute inset-y-0 left-[6px] w-px bg-[#fff]/35" />
     </div>
   );
 }
@@ -92,16 +93,16 @@ export function SpotifyCard({ item, content }: { item: Item; content: ItemConten
       data-card-kind="spotify"
       role="img"
       aria-label={`View Spotify ${content.spotify.subtype}: ${content.spotify.title}`}
-      className="relative aspect-square w-full overflow-hidden rounded-2xl bg-[#121212] text-white"
+      className="relative aspect-square w-full overflow-hidden rounded-2xl bg-[#121212] text-[#fff]"
     >
       {artwork && !failed ? <RemotePicture src={artwork} onError={fail} className="absolute inset-0 h-full w-full object-cover" /> : null}
-      <span className="absolute left-3 top-3 flex size-7 items-center justify-center rounded-full bg-[#1db954] text-black">
+      <span className="absolute left-3 top-3 flex size-7 items-center justify-center rounded-full bg-[#1db954] text-[#000]">
         <Icon icon={icons.music} size={15} />
       </span>
       {artwork && !failed ? (
         <span aria-hidden className="absolute bottom-3 left-3 flex h-4 items-end gap-[3px]">
           {[0.5, 0.9, 0.65, 1, 0.4].map((height, index) => (
-            <span key={index} className="w-[3px] rounded-full bg-white/90" style={{ height: `${height * 100}%` }} />
+            <span key={index} className="w-[3px] rounded-full bg-[#fff]/90" style={{ height: `${height * 100}%` }} />
           ))}
         </span>
       ) : null}
@@ -150,13 +151,13 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
           {avatar ? (
             <RemotePicture src={avatar} className="size-9 rounded-full object-cover" />
           ) : (
-            <span className="flex size-9 items-center justify-center rounded-full bg-[#0a66c2] text-[12px] font-semibold text-white">{initials(post.author)}</span>
+            <span className="flex size-9 items-center justify-center rounded-full bg-[#0a66c2] text-[12px] font-semibold text-[#fff]">{initials(post.author)}</span>
           )}
           <div className="min-w-0 flex-1">
             <p className="truncate text-[13px] font-semibold">{post.author}</p>
             {post.date ? <p className="text-[11px] text-ink/55">{post.date}</p> : null}
           </div>
-          <span className="rounded bg-[#0a66c2] px-1 text-[11px] font-bold text-white">in</span>
+          <span className="rounded bg-[#0a66c2] px-1 text-[11px] font-bold text-[#fff]">in</span>
         </div>
         {opening ? (
           <p className="mt-3 line-clamp-4 font-semibold leading-tight" style={{ fontSize: fittedFontSize(opening, 19, 15, 36) }}>
@@ -242,7 +243,7 @@ function PlatformPicturePost({
       badges={
         <>
           {isVideo ? <PlayMark /> : null}
-          <span className="absolute bottom-2 left-2 rounded-full bg-black/55 px-2 py-0.5 text-[11px] text-white">
+          <span className="absolute bottom-2 left-2 rounded-full bg-[#000]/55 px-2 py-0.5 text-[11px] text-[#fff]">
             {tiktok ? (isVideo ? "TikTok video" : "TikTok photo post") : "Instagram post"}
           </span>
         </>

@@ -120,10 +120,10 @@ export function PlaceCard({ item, content, dark }: { item: { id: string }; conte
       )}
       <span className="absolute left-1/2 top-1/2 -translate-x-1/2 -translate-y-1/2">
         <span className={cn("absolute -inset-2 animate-ping rounded-full opacity-40", GROUP_COLOURS[group])} />
-        <span className={cn("relative block size-3.5 rounded-full ring-2 ring-white", GROUP_COLOURS[group])} />
+        <span className={cn("relative block size-3.5 rounded-full ring-2 ring-[#fff]", GROUP_COLOURS[group])} />
       </span>
       <div className="absolute inset-x-3 bottom-3 flex items-center gap-2.5 rounded-2xl bg-canvas/92 p-2.5 text-ink shadow-md backdrop-blur-md">
-        <span className={cn("flex size-8 shrink-0 items-center justify-center rounded-full text-white", GROUP_COLOURS[group])}>
+        <span className={cn("flex size-8 shrink-0 items-center justify-center rounded-full text-[#fff]", GROUP_COLOURS[group])}>
           <Icon icon={icons.mapPinFilled} size={16} />
         </span>
         <div className="min-w-0">
@@ -153,7 +153,7 @@ function Avatar({ item, src, name }: { item: { id: string }; src?: string; name:
   const address = resolvedAddress(item, src);
   const [failed, fail] = usePictureFailure(address);
   if (address && !failed) return <RemotePicture src={address} onError={fail} className="size-8 shrink-0 rounded-full object-cover" />;
-  return <span className="flex size-8 shrink-0 items-center justify-center rounded-full bg-[#24292f] text-[11px] font-semibold text-white">{initials(name)}</span>;
+  return <span className="flex size-8 shrink-0 items-center justify-center rounded-full bg-[#24292f] text-[11px] font-semibold text-[#fff]">{initials(name)}</span>;
 }
 
 export function githubCardLabel(content: ItemContentOf<"github">): string | undefined {
@@ -164,7 +164,7 @@ export function githubCardLabel(content: ItemContentOf<"github">): string | unde
 }
 
 export function GitHubCard({ item, content }: { item: { id: string }; content: ItemContentOf<"github"> }) {
-  const frame = "relative aspect-[2/1] w-full overflow-hidden rounded-2xl bg-white p-4 text-[#1f2328] shadow-sm ring-1 ring-inset ring-black/10";
+  const frame = "relative aspect-[2/1] w-full overflow-hidden rounded-2xl bg-[#fff] p-4 text-[#1f2328] shadow-sm ring-1 ring-inset ring-[#000]/10";
   if (content.subtype === "repository") {
     const repository = content.repository;
     const name = `${repository.owner}/${repository.repository}`;
@@ -307,7 +307,7 @@ export function RecipeCard({ item, title, publication, picture }: { item: { id: 
   const address = resolvedAddress(item, picture);
   const [failed, fail] = usePictureFailure(address);
   return (
-    <div data-card-kind="recipe" className="overflow-hidden rounded-2xl bg-recipe-paper text-[#2b2722] shadow-sm ring-1 ring-inset ring-black/5">
+    <div data-card-kind="recipe" className="overflow-hidden rounded-2xl bg-recipe-paper text-[#2b2722] shadow-sm ring-1 ring-inset ring-[#000]/5">
       {address && !failed ? (
         <div className="relative aspect-[4/3] w-full">
           <RemotePicture src={address} onError={fail} className="absolute inset-0 h-full w-full object-cover" />

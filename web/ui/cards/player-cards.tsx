@@ -45,7 +45,7 @@ export function VideoFileCard({
   }, [hovered]);
 
   return (
-    <div data-card-kind="video" className="relative w-full overflow-hidden rounded-2xl bg-black" style={{ aspectRatio: String(ratio) }}>
+    <div data-card-kind="video" className="relative w-full overflow-hidden rounded-2xl bg-[#000]" style={{ aspectRatio: String(ratio) }}>
       <video
         ref={video}
         src={source}
@@ -73,7 +73,7 @@ export function VideoFileCard({
         <>
           <button
             type="button"
-            className="pointer-events-auto absolute right-2 top-2 z-20 flex size-7 items-center justify-center rounded-full bg-black/55 text-white"
+            className="pointer-events-auto absolute right-2 top-2 z-20 flex size-7 items-center justify-center rounded-full bg-[#000]/55 text-[#fff]"
             aria-label={muted ? "Hear the video" : "Mute the video"}
             onClick={(event) => {
               event.stopPropagation();
@@ -83,16 +83,16 @@ export function VideoFileCard({
             <Icon icon={muted ? icons.volumeOff : icons.volume} size={15} />
           </button>
           {isWide(ratio) ? (
-            <div className="absolute inset-x-3 bottom-2 flex items-center gap-2 text-[11px] text-white">
-              <span className="h-[3px] flex-1 overflow-hidden rounded-full bg-white/30">
-                <span className="block h-full bg-white" style={{ width: `${Number.isFinite(time.duration) && time.duration > 0 ? (time.current / time.duration) * 100 : 0}%` }} />
+            <div className="absolute inset-x-3 bottom-2 flex items-center gap-2 text-[11px] text-[#fff]">
+              <span className="h-[3px] flex-1 overflow-hidden rounded-full bg-[#fff]/30">
+                <span className="block h-full bg-[#fff]" style={{ width: `${Number.isFinite(time.duration) && time.duration > 0 ? (time.current / time.duration) * 100 : 0}%` }} />
               </span>
               <span>{remainingTime(time.duration, time.current)}</span>
             </div>
           ) : null}
         </>
       ) : Number.isFinite(time.duration) ? (
-        <span className="absolute bottom-2 right-2 rounded-full bg-black/55 px-2 py-0.5 text-[11px] text-white">{clock(time.duration)}</span>
+        <span className="absolute bottom-2 right-2 rounded-full bg-[#000]/55 px-2 py-0.5 text-[11px] text-[#fff]">{clock(time.duration)}</span>
       ) : null}
     </div>
   );

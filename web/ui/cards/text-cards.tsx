@@ -26,7 +26,7 @@ export function NoteCard({ content }: { content: ItemContentOf<"note"> }) {
       data-card-kind="note"
       className={cn("relative max-h-[360px] overflow-hidden rounded-2xl p-5 text-[#2b2722] shadow-sm", NOTE_BACKGROUNDS[content.note.palette ?? "sand"])}
     >
-      <span aria-hidden className="absolute right-0 top-0 h-[22px] w-[22px] rounded-bl-lg bg-black/10" style={{ clipPath: "polygon(0 0, 100% 100%, 0 100%)" }} />
+      <span aria-hidden className="absolute right-0 top-0 h-[22px] w-[22px] rounded-bl-lg bg-[#000]/10" style={{ clipPath: "polygon(0 0, 100% 100%, 0 100%)" }} />
       {text ? (
         <div className="note-card-markdown relative max-h-[240px] overflow-hidden text-[13.5px] leading-snug [mask-image:linear-gradient(to_bottom,black_190px,transparent_240px)] [&_h1]:line-clamp-3 [&_h1]:text-[19px] [&_h1]:font-semibold [&_h2]:font-semibold [&_li]:ml-4 [&_p]:mb-2 [&_ul]:list-disc">
           <MarkdownTreeView tree={noteMarkdownTree(text)} />
@@ -46,7 +46,7 @@ export function ListCard({ title, content }: { title: string; content: ItemConte
       <ul className="mt-3 space-y-1.5 text-[13.5px]">
         {content.entries.slice(0, 5).map((entry) => (
           <li key={entry.id} className="flex items-start gap-2">
-            <span aria-hidden className={cn("mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border", entry.checked ? "border-transparent bg-[#2b2722] text-white" : "border-black/30")}>
+            <span aria-hidden className={cn("mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border", entry.checked ? "border-transparent bg-[#2b2722] text-[#fff]" : "border-[#000]/30")}>
               {entry.checked ? <Icon icon={icons.check} size={11} /> : null}
             </span>
             <span className={cn("min-w-0 break-words", entry.checked && "line-through opacity-50")}>{entry.text}</span>
@@ -65,7 +65,7 @@ export function CodeCard({ title, content }: { title: string; content: ItemConte
   const snippet = content.snippet;
   const rows = snippet.code.trim() ? codeExcerpt(snippet.code, { diff: isDiffLanguage(snippet.language) }) : [];
   return (
-    <div data-card-kind="code" className="overflow-hidden rounded-2xl bg-code-canvas text-code-ink shadow-sm ring-1 ring-inset ring-white/5">
+    <div data-card-kind="code" className="overflow-hidden rounded-2xl bg-code-canvas text-code-ink shadow-sm ring-1 ring-inset ring-[#fff]/5">
       <div className="flex items-center gap-2 bg-code-header px-3.5 py-2.5 text-[12px]">
         <Icon icon={icons.code} size={14} className="opacity-70" />
         <span className="min-w-0 flex-1 truncate font-semibold">{snippet.filename || title || "Untitled snippet"}</span>
@@ -77,7 +77,7 @@ export function CodeCard({ title, content }: { title: string; content: ItemConte
         <div className="py-2.5 font-code text-[11.5px] leading-[1.6]">
           {rows.map((row) =>
             row.type === "gap" ? (
-              <div key={`gap-${row.first}`} className="flex gap-3 bg-white/5 px-3.5 py-0.5 text-code-muted" data-code-gap={row.range}>
+              <div key={`gap-${row.first}`} className="flex gap-3 bg-[#fff]/5 px-3.5 py-0.5 text-code-muted" data-code-gap={row.range}>
                 <span className="w-7 shrink-0 text-right">⋯</span>
                 <span>{row.label}</span>
                 <span className="ml-auto">{row.range}</span>

@@ -30,7 +30,7 @@ export function FolderDrawing({ collectionId, papers, label, open }: { collectio
           .map((paper, index) => (
             <motion.div
               key={index}
-              className="absolute inset-0 overflow-hidden rounded-lg bg-paper shadow-md ring-1 ring-black/5"
+              className="absolute inset-0 overflow-hidden rounded-lg bg-paper shadow-md ring-1 ring-[#000]/5"
               initial={false}
               animate={{ x: `${poses[index].x}%`, y: `${poses[index].y}%`, rotate: poses[index].rotate }}
               transition={{ type: "spring", stiffness: 300, damping: 24 }}

@@ -175,6 +175,8 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
       data-layout={layout}
       data-lanes={lanes}
       data-rendered-cards={range.end - range.start}
+      data-loaded-items={items.length}
+      data-render-start={range.start}
       className="relative h-full overflow-y-auto overscroll-contain pb-28"
       onScroll={onScroll}
       onPointerDown={(event) => {

@@ -14,7 +14,8 @@ import { collectionIdOfView, pathOfItem, pathOfView, viewTitle } from "../layout
 import type { CaptureMenuState } from "../layout/main-layout";
 import { ItemCard, type CardEnvironment } from "../cards/item-card";
 import { ListRow } from "../cards/list-row";
-import { itemPictureAddress } from "../cards/item-picture";
+import { itemPictureAddress, itemSourceLink } from "../cards/item-picture";
+import { siteIconAddress } from "../site-icons";
 import { CollectionBrowserView } from "./collection-browser-view";
 import { collectionBrowserSetting, markCollectionUsed, savedColoursSetting, addSavedColour, removeSavedColour, togglePinned } from "./collection-settings";
 import { sortCollections, collectionSections } from "./collection-browser";
@@ -131,14 +132,26 @@ export function LibraryViews({ aiOn = false, now = () => new Date() }: LibraryVi
   }, [ids, selecting, view]);
 
   // Picture warm-up of the first items.
-  const warmList = useMemo(() => warmUpAddresses(items.map((item) => ({ picture: itemPictureAddress(item) })), warmedPictures()), [items]);
+  const warmList = useMemo(
+    () =>
+      warmUpAddresses(
+        items.slice(0, 80).map((item) => {
+          const link = itemSourceLink(item);
+          const icon = link ? siteIconAddress(link) : undefined;
+          return { picture: itemPictureAddress(item), siteIcon: icon && !icon.builtIn ? icon.src : undefined };
+        }),
+        warmedPictures(),
+      ),
+    [items],
+  );
   useEffect(() => {
     if (warmList.length === 0) return;
     const timer = setTimeout(() => warmUpPictures(warmList), WARM_UP_DELAY_MS);
     return () => clearTimeout(timer);
   }, [warmList]);
 
-  const environment = useMemo<CardEnvironment>(() => ({ now: now(), aiOn, dark: prefersDark() }), [aiOn, now, items]);
+  // Read once per view: a new page of items leaves the rendered cards as they are.
+  const environment = useMemo<CardEnvironment>(() => ({ now: now(), aiOn, dark: prefersDark() }), [aiOn, now, view]);
   const selectedSet = selection;
   const renderItem = useCallback(
     (item: LibraryItem) => {

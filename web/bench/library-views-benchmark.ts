@@ -1,0 +1,94 @@
+// Library views benchmark: the real application under WebKitWebDriver over a library of
+// generated items (BENCH_ITEMS, default 100,000) written as folders and rebuilt once, beside an
+// empty library. Measures the time from opening the "all" view to the first cards painted and
+// the longest frame while scrolling through 2,000 cards (or, in the empty library, for as long).
+import { rmSync } from "node:fs";
+import { pageLoaded, type RunningApp, startApp, waitFor } from "../e2e/app";
+import { manyItems, writeLibrary } from "../e2e/fixtures/library-items";
+
+const ITEM_COUNT = Number(process.env.BENCH_ITEMS ?? 100_000);
+const SCROLL_CARDS = 2000;
+
+interface Figures {
+  rebuildSeconds: number;
+  firstCardsMs: number[];
+  longestFrameMs: number;
+  framesSeen: number;
+  cardsPassed: number;
+}
+
+async function open(app: RunningApp, expected: number): Promise<number> {
+  const started = Date.now();
+  await pageLoaded(app);
+  await app.driver.executeScript('localStorage.setItem("quarn.onboarding.finished", "true"); localStorage.setItem("quarn.inspector.open", "false");');
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  await waitFor(
+    async () => (await app.driver.executeScript("return document.querySelector('[data-library-page]')?.getAttribute('data-library-items')")) === String(expected),
+    "the library",
+    3_600_000,
+  );
+  return (Date.now() - started) / 1000;
+}
+
+// From the hash change to the first frame that shows a card (or the empty state).
+async function firstCards(app: RunningApp): Promise<number> {
+  await app.driver.executeScript("location.hash = '#/library/favorites'");
+  await new Promise((r) => setTimeout(r, 800));
+  return (await app.driver.executeAsyncScript(`const done = arguments[0];
+    const start = performance.now();
+    location.hash = '#/library/all';
+    const check = () => {
+      const shown = document.querySelector('[data-view="all"] [data-item-card], [data-view="all"] [data-empty-state]');
+      if (shown) requestAnimationFrame(() => done(performance.now() - start));
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);`)) as number;
+}
+
+// Scrolls the grid frame by frame until 2,000 cards have passed (paging as it goes), recording
+// the longest gap between frames; an empty library is watched for the same number of frames.
+async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ longest: number; frames: number; passed: number }> {
+  return (await app.driver.executeAsyncScript(`const [target, frameLimit, done] = arguments;
+    const grid = document.querySelector('[data-item-grid]');
+    let last = performance.now(), longest = 0, count = 0;
+    const step = () => {
+      const now = performance.now();
+      if (count > 0) longest = Math.max(longest, now - last);
+      last = now; count += 1;
+      let passed = 0;
+      if (grid) {
+        grid.scrollTop += 60;
+        // The first rendered card lies 15 before the first visible one.
+        const start = Number(grid.dataset.renderStart ?? 0);
+        passed = start > 0 ? start + 15 : 0;
+      }
+      if ((frameLimit !== null && count >= frameLimit) || (frameLimit === null && passed >= target) || count > 20000) done({ longest, frames: count, passed });
+      else requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as { longest: number; frames: number; passed: number };
+}
+
+async function measure(items: number): Promise<Figures> {
+  const app = await startApp((home) => writeLibrary(home, manyItems(items)));
+  try {
+    const rebuildSeconds = await open(app, items);
+    const firstCardsMs: number[] = [];
+    for (let run = 0; run < 5; run += 1) firstCardsMs.push(await firstCards(app));
+    const scrolled = await scrollFrames(app, items === 0 ? 600 : null);
+    return { rebuildSeconds, firstCardsMs, longestFrameMs: scrolled.longest, framesSeen: scrolled.frames, cardsPassed: scrolled.passed };
+  } finally {
+    await app.stop({ keepHome: true });
+    await new Promise((r) => setTimeout(r, 1000));
+    rmSync(app.home, { recursive: true, force: true });
+  }
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const empty = await measure(0);
+const full = await measure(ITEM_COUNT);
+const row = (name: string, figures: Figures) =>
+  `${name.padEnd(16)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
+console.log(row("empty library", empty));
+console.log(row(`${ITEM_COUNT} items`, full));
