@@ -217,3 +217,41 @@ describe("spinner bars", () => {
     expect(spinnerBars(10, 1000)[0]).toMatchObject({ width: 1, length: 5 });
   });
 });
+
+describe("ConfirmSheet", () => {
+  test("cancel is quiet and says Cancel by default; confirm runs the action", async () => {
+    const { ConfirmSheet } = await import("./confirm-sheet");
+    const confirm = vi.fn();
+    render(<ConfirmSheet open title="Delete 3 items?" description="They can’t be brought back." confirmLabel="Delete" onConfirm={confirm} />);
+    const dialog = screen.getByRole("alertdialog");
+    expect(dialog.textContent).toContain("Delete 3 items?");
+    const [cancel, ok] = Array.from(dialog.querySelectorAll("button"));
+    expect(cancel.textContent).toBe("Cancel");
+    expect(cancel.className).toContain("bg-ink/8");
+    expect(ok.className).toContain("bg-destructive");
+    fireEvent.click(ok);
+    expect(confirm).toHaveBeenCalledTimes(1);
+  });
+
+  test("a primary sheet has a primary confirm button and a neutral icon tile", async () => {
+    const { ConfirmSheet } = await import("./confirm-sheet");
+    render(<ConfirmSheet open tone="primary" title="Restore?" confirmLabel="Restore" cancelLabel="Not now" onConfirm={() => {}} />);
+    const dialog = screen.getByRole("alertdialog");
+    const [cancel, ok] = Array.from(dialog.querySelectorAll("button"));
+    expect(cancel.textContent).toBe("Not now");
+    expect(ok.className).toContain("bg-ink");
+    expect(dialog.querySelector("[data-confirm-icon]")!.className).toContain("bg-ink/8");
+  });
+});
+
+describe("Spinner", () => {
+  test("has the status role and its label unless hidden", async () => {
+    const { Spinner } = await import("./spinner");
+    const { rerender, container } = render(<Spinner />);
+    expect(screen.getByRole("status").getAttribute("aria-label")).toBe("Loading");
+    expect(container.querySelectorAll(".animate-activity-bar-fade")).toHaveLength(9);
+    rerender(<Spinner hidden label="Saving" size="lg" />);
+    expect(screen.queryByRole("status")).toBeNull();
+    expect((container.firstChild as HTMLElement).style.width).toBe("24px");
+  });
+});
