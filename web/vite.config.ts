@@ -2,8 +2,8 @@ import { resolve } from "node:path";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
-import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin";
-import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin";
+import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin.ts";
+import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin.ts";
 
 const pages = ["index", "settings", "quick-capture", "capture-hud", "timer-notch", "voice-recorder"];
 

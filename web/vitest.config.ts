@@ -1,6 +1,6 @@
 import { defineConfig } from "vitest/config";
-import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin";
-import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin";
+import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin.ts";
+import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin.ts";
 
 export default defineConfig({
   plugins: [iconSetPlugin(), siteLogoPlugin()],

@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import type { Plugin } from "vite";
-import { SITE_LOGO_SOURCES, type SiteLogoSource } from "./site-logo-sources";
+import { SITE_LOGO_SOURCES, type SiteLogoSource } from "./site-logo-sources.ts";
 
 export const SITE_LOGOS_MODULE = "virtual:quarn-site-logos";
 const RESOLVED = "\0" + SITE_LOGOS_MODULE;

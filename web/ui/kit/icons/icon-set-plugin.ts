@@ -5,8 +5,8 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import type { Plugin } from "vite";
-import { ICON_SOURCES, type IconSource } from "./icon-manifest";
-import { ICON_VIEW_BOX, type IconData, type IconElement } from "./icon-format";
+import { ICON_SOURCES, type IconSource } from "./icon-manifest.ts";
+import { ICON_VIEW_BOX, type IconData, type IconElement } from "./icon-format.ts";
 
 export const ICON_SET_MODULE = "virtual:quarn-icon-set";
 const RESOLVED = "\0" + ICON_SET_MODULE;
