@@ -68,8 +68,9 @@ namespace quick_capture {
 Status create(PanelHost& host) { return host.create_panel(fp::quick_capture_spec()); }
 
 Status show_quick_capture(PanelHost* host, QuickCapturePlacement& placement, double width, double height) {
-    // Set by the first call even when that call then fails.
-    const bool placed_before = placement.placed.exchange(true, std::memory_order_relaxed);
+    // The flag is set only once a first showing has succeeded, so a failed first showing
+    // still centres the panel the next time.
+    const bool placed_before = placement.placed.load(std::memory_order_relaxed);
     auto h = fp::panel(host, fp::kQuickCapture);
     if (!h) return Error{h.error()};
     PanelHost& p = **h;
@@ -85,7 +86,10 @@ Status show_quick_capture(PanelHost* host, QuickCapturePlacement& placement, dou
         if (auto s = p.set_size(fp::kQuickCapture, width, height); !s) return s;
         if (auto s = move_to(p, fp::kQuickCapture, fp::keep_centre_and_top(*before, width)); !s) return s;
     }
-    return p.show(fp::kQuickCapture, true);
+    if (auto s = p.show(fp::kQuickCapture, true); !s) return s;
+    bool expected = false;
+    placement.placed.compare_exchange_strong(expected, true, std::memory_order_relaxed);
+    return {};
 }
 
 Status hide_quick_capture(PanelHost* host) {

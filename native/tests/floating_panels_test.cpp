@@ -142,7 +142,7 @@ TEST(FloatingPanels, QuickCaptureIsPlacedOnceThenResizedAroundItsCentre) {
     expect_at(p.at("quick-capture"), 190, 50);
 }
 
-TEST(FloatingPanels, AFirstQuickCaptureShowingThatFailsStillSetsTheFlag) {
+TEST(FloatingPanels, AFirstQuickCaptureShowingThatFailsLeavesThePanelToBeCentredNextTime) {
     Panels p;
     p.shell.panels.layout_error = "No screen is available.";
     auto& flag = p.state.quick_capture_placement;
@@ -150,17 +150,23 @@ TEST(FloatingPanels, AFirstQuickCaptureShowingThatFailsStillSetsTheFlag) {
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error(), "No screen is available.");
     EXPECT_FALSE(p.shell.panels.visible["quick-capture"]);
-    // The next showing resizes in place around the panel's centre instead of centring it.
+    EXPECT_FALSE(flag.placed.load());
+    // The next showing is the first that succeeds: it centres the panel, as on a fresh start.
     p.shell.panels.layout_error.reset();
     p.shell.panels.layout = two_displays(10, 10);
     ASSERT_TRUE(quick_capture::show_quick_capture(&p.host(), flag, 460, 300));
-    expect_at(p.at("quick-capture"), 10, 0);  // created 480 wide at 0, 0
+    EXPECT_TRUE(flag.placed.load());
+    Panels fresh;
+    fresh.shell.panels.layout = two_displays(10, 10);
+    ASSERT_TRUE(quick_capture::show_quick_capture(&fresh.host(), fresh.state.quick_capture_placement, 460, 300));
+    EXPECT_EQ(p.at("quick-capture").x, fresh.at("quick-capture").x);
+    EXPECT_EQ(p.at("quick-capture").y, fresh.at("quick-capture").y);
 
-    // Also when the panel is missing: the flag is set by the call that fails.
-    QuickCapturePlacement fresh;
-    EXPECT_EQ(quick_capture::show_quick_capture(nullptr, fresh, 460, 300).error(),
+    // A missing panel leaves the flag unset too.
+    QuickCapturePlacement unset;
+    EXPECT_EQ(quick_capture::show_quick_capture(nullptr, unset, 460, 300).error(),
               "The Quick Capture window is not available.");
-    EXPECT_TRUE(fresh.placed.load());
+    EXPECT_FALSE(unset.placed.load());
 }
 
 TEST(FloatingPanels, CaptureHudShowsWithoutTheKeyboardAndStaysWhereDragged) {
