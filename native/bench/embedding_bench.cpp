@@ -231,8 +231,12 @@ int main() {
     ManagedState state;
     dispatcher::Dispatcher d(nullptr, &state);
     require(run(d, "initialize_item_embedding_index", json::object()), "initialize_item_embedding_index");
-    std::printf("SQLite %s, model id \"%s\", 22-character base-58 item ids, unit float32 vectors of %zu values\n\n",
+    std::printf("SQLite %s, model id \"%s\", 22-character base-58 item ids, unit float32 vectors of %zu values\n",
                 sqlite3_libversion(), kModel.c_str(), kDim);
+    std::printf("Transport: none; every command is called on the dispatcher in this process\n");
+    std::printf("Left as fixed: nearest_item_embeddings reads each match's model id from the vector table (the\n"
+                "fixed statement and model id), and upsert_item_embedding first runs the fixed DELETE ... WHERE\n"
+                "item_id, whose cost grows with the table (3, 3b)\n\n");
 
     // (3) upsert growth.
     Corpus corpus;

@@ -1,0 +1,267 @@
+// In-app benchmark: the real executable under WebDriver over a generated library (BENCH_ITEMS,
+// default 100000), each figure beside its anchor in the same run:
+//   (1) the rebuild of the empty index from the folder as the main window opens the library,
+//       beside reading and parsing the same item.json files straight from the disk;
+//   (2) a first page of words and (3) the overview counts, each statement sent by the main
+//       window's page through the application's IPC scheme and timed there, beside the same
+//       SQL in the sqlite3 shell.
+// Not part of the tests; prints its figures.
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Builder, type WebDriver } from "selenium-webdriver";
+import { LibraryDatabase } from "../library/database/library-database";
+import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
+import { ItemRepository, type LibraryStorage } from "../library/item-repository";
+import { getOverview } from "../library/search/library-counts";
+import { libraryQueryFor, placeForView } from "../library/search";
+import { generateLibrary, WORD_A, WORD_B } from "./generated-library";
+
+const ITEM_COUNT = Number(process.env.BENCH_ITEMS ?? 100_000);
+const RUNS = 9;
+const quarn = process.env.QUARN_EXECUTABLE ?? "";
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const fmt = (ms: number) => (ms < 10 ? ms.toFixed(2) : ms.toFixed(1)).padStart(8);
+
+function environmentFor(home: string): NodeJS.ProcessEnv {
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    GDK_BACKEND: "x11",
+  };
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      server.close(() => done(port));
+    });
+  });
+}
+
+const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until(check: () => boolean | Promise<boolean>, what: string, ms: number, every = 20): Promise<void> {
+  const deadline = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error(`Timed out waiting for ${what}`);
+    await pause(every);
+  }
+}
+
+interface Session {
+  driver: WebDriver;
+  stop(): Promise<void>;
+}
+
+// The application under WebKitWebDriver, its main window's page loaded.
+async function startApp(home: string): Promise<Session> {
+  const port = await freePort();
+  const webDriver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: environmentFor(home),
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await until(
+    async () => {
+      try {
+        return (await fetch(`${url}/status`)).ok;
+      } catch {
+        return false;
+      }
+    },
+    "WebKitWebDriver",
+    20000,
+    100,
+  );
+  const driver = await new Builder()
+    .usingServer(url)
+    .withCapabilities({ browserName: "quarn", "webkitgtk:browserOptions": { binary: quarn, args: ["--automation"] } })
+    .build();
+  await until(async () => (await driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page", 60000, 100);
+  return {
+    driver,
+    async stop() {
+      await driver.quit().catch(() => {});
+      webDriver.kill("SIGTERM");
+      await pause(500);
+    },
+  };
+}
+
+// Runs the statements in the main window's page at once, each as the page's command bridge
+// sends it (POST to the IPC scheme); gives their rows and the page's time for all of them.
+async function inPage(driver: WebDriver, statements: SqlStatement[]): Promise<{ ms: number; rows: SqlRow[][] }> {
+  const script = `const done = arguments[arguments.length - 1];
+    const statements = arguments[0];
+    const started = performance.now();
+    Promise.all(statements.map(async (statement) => {
+      const answer = await fetch("ipc://localhost/query_library_database", {
+        method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ statement }) });
+      const text = await answer.text();
+      if (!answer.ok) throw new Error(text);
+      return JSON.parse(text);
+    })).then((rows) => done({ ms: performance.now() - started, rows }), (error) => done({ error: String(error) }));`;
+  const answer = (await driver.executeAsyncScript(script, statements)) as { ms: number; rows: SqlRow[][]; error?: string };
+  if (answer.error) throw new Error(answer.error);
+  return answer;
+}
+
+// Sends each read of a repository call through the page, adding up the page's times.
+class PageDriver implements LibraryDatabaseDriver {
+  pageMs = 0;
+  recorded: SqlStatement[] = [];
+  constructor(private readonly driver: WebDriver) {}
+  async queryRows(statement: SqlStatement): Promise<SqlRow[]> {
+    this.recorded.push(statement);
+    const { ms, rows } = await inPage(this.driver, [statement]);
+    this.pageMs += ms;
+    return rows[0];
+  }
+  executeTransaction(): Promise<void> {
+    throw new Error("the benchmark only reads");
+  }
+}
+
+function sqlLiteral(value: SqlParam): string {
+  if (value === null) return "NULL";
+  if (typeof value === "boolean") return value ? "1" : "0";
+  if (typeof value === "number") return String(value);
+  return `'${value.replaceAll("'", "''")}'`;
+}
+
+// Wall time per run of the statements in one sqlite3 shell session: RUNS + 1 runs less one run.
+function sqliteShellMs(file: string, statements: SqlStatement[]): number {
+  const session = (times: number) => {
+    const lines = [".output /dev/null"];
+    for (let i = 0; i < times; i++) {
+      for (const statement of statements) {
+        statement.params.forEach((value, at) => lines.push(`.parameter set ?${at + 1} "${sqlLiteral(value)}"`));
+        lines.push(`${statement.sql};`);
+        lines.push(".parameter clear");
+      }
+    }
+    const started = performance.now();
+    execFileSync("sqlite3", ["-bail", file], { input: lines.join("\n") + "\n", encoding: "utf8" });
+    return performance.now() - started;
+  };
+  session(1);
+  const once = median([session(1), session(1), session(1)]);
+  return Math.max(0, (session(RUNS + 1) - once) / RUNS);
+}
+
+// The anchor of the rebuild: every item.json of the folder read and parsed from the disk.
+function readFolderMs(library: string): number {
+  const started = performance.now();
+  const folder = join(library, "items");
+  let read = 0;
+  for (const name of readdirSync(folder)) {
+    JSON.parse(readFileSync(join(folder, name, "item.json"), "utf8"));
+    read++;
+  }
+  if (read !== ITEM_COUNT) throw new Error(`read ${read} records`);
+  return performance.now() - started;
+}
+
+async function main(): Promise<void> {
+  if (!quarn) throw new Error("QUARN_EXECUTABLE must name the executable");
+  const home = mkdtempSync(join(tmpdir(), "quarn-in-app-bench-"));
+  const library = join(home, "Quarn");
+  const indexFile = join(library, ".local", "index.sqlite");
+  const marker = join(library, ".local", "rebuild-in-progress.json");
+  let session: Session | undefined;
+  try {
+    console.log(`Transport: the main window's page calls the application's own IPC scheme (WebKitGTK, no HTTP), under WebDriver`);
+    // Onboarding finished first, over an empty folder, so that the next start opens the library.
+    session = await startApp(home);
+    await session.driver.executeScript('localStorage.setItem("quarn.onboarding.finished", "true");');
+    await pause(2000);
+    await session.stop();
+    session = undefined;
+    rmSync(library, { recursive: true, force: true });
+
+    let started = performance.now();
+    generateLibrary(library, ITEM_COUNT);
+    console.log(`Generated ${ITEM_COUNT} item folders in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+    execFileSync("sync");
+    const folderMs = median([readFolderMs(library), readFolderMs(library), readFolderMs(library)]);
+
+    // (1) The main window opens the library and rebuilds its empty index from the folder.
+    session = await startApp(home);
+    await until(() => existsSync(indexFile), "the library index", 120000);
+    started = performance.now();
+    // The rebuild marker is written once every record has been read, before the first slice.
+    await until(() => existsSync(marker), "the rebuild to start", 600000);
+    const readSeconds = (performance.now() - started) / 1000;
+    await until(() => !existsSync(marker), "the rebuild to finish", 3600000, 50);
+    const rebuildSeconds = (performance.now() - started) / 1000;
+    const rows = execFileSync("sqlite3", [indexFile, "SELECT count(*) FROM items"], { encoding: "utf8" }).trim();
+    console.log(
+      `\n(1) rebuild in the app, from the index's creation to the end of its last slice: ${ITEM_COUNT} items in ${rebuildSeconds.toFixed(1)} s` +
+        ` = ${Math.round(ITEM_COUNT / rebuildSeconds)} items/s (rows in the index: ${rows});` +
+        ` reading the records ${readSeconds.toFixed(1)} s, the slices ${(rebuildSeconds - readSeconds).toFixed(1)} s\n` +
+        `    anchor: reading and parsing the same ${ITEM_COUNT} item.json files from the disk: ${(folderMs / 1000).toFixed(2)} s`,
+    );
+    // Let the library context's own first reads settle before timing.
+    await pause(3000);
+
+    const driver = session.driver;
+    const pageDriver = new PageDriver(driver);
+    const database = new LibraryDatabase(pageDriver);
+    // Reads only: the repository's folder and embedding index are never reached.
+    const repository = new ItemRepository({ database, deviceId: "dev_BenchDevice1" } as LibraryStorage);
+
+    // (2) A first page of words: the page's statements as the repository sends them.
+    const words = `${WORD_A} ${WORD_B}`;
+    const query = libraryQueryFor(placeForView("all"), words, []);
+    const pageTimes: number[] = [];
+    let pageStatements: SqlStatement[] = [];
+    for (let run = 0; run < RUNS; run++) {
+      pageDriver.pageMs = 0;
+      pageDriver.recorded = [];
+      await repository.listMatchingItems(query);
+      pageTimes.push(pageDriver.pageMs);
+      pageStatements = pageDriver.recorded;
+    }
+    console.log(
+      `\n(2) first page of words "${words}" (all, widened), ${pageStatements.length} statement(s), each timed in the page and added up, median of ${RUNS}:\n` +
+        `    through the app ${fmt(median(pageTimes))} ms | anchor, the same SQL in the sqlite3 shell ${fmt(sqliteShellMs(indexFile, pageStatements))} ms`,
+    );
+
+    // (3) The overview counts: their statements sent together, as the repository sends them.
+    const recorder: SqlStatement[] = [];
+    await getOverview(new LibraryDatabase({ queryRows: async (s) => (recorder.push(s), []), executeTransaction: async () => {} }));
+    const overviewTimes: number[] = [];
+    for (let run = 0; run < RUNS; run++) overviewTimes.push((await inPage(driver, recorder)).ms);
+    console.log(
+      `\n(3) overview counts, ${recorder.length} statements sent at once, median of ${RUNS}:\n` +
+        `    through the app ${fmt(median(overviewTimes))} ms | anchor, the same SQL one after another in the sqlite3 shell ${fmt(sqliteShellMs(indexFile, recorder))} ms`,
+    );
+    console.log(
+      "\nLeft as fixed: meaning search fetches the model id of each match from the vector table, and an embedding upsert" +
+        " first deletes by item id, a cost that grows with the table (scripts/bench-embedding-index.sh measures both).",
+    );
+  } finally {
+    await session?.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+await main();
