@@ -17,7 +17,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libayatana-appindicator3-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 python3-gi gir1.2-glib-2.0
-  xvfb xauth openbox x11-utils imagemagick xdotool wmctrl
+  xvfb xauth openbox x11-utils imagemagick xdotool wmctrl xclip
   xdg-utils libglib2.0-bin xcompmgr
   chromium
   webp

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "core/text.h"
+#include "documents/clipboard.h"
 #include "documents/image_metadata.h"
+#include "documents/picture_downloads.h"
 #include "library/item_embedding_index.h"
 #include "library/library_index.h"
 #include "library/library_files.h"
@@ -232,11 +234,22 @@ std::vector<Command> build_table() {
         {arg::string("path"), arg::string_or_null("language"), arg::string_or_null("model")});
 
     // Documents and media
-    add_raw("copy_picture_to_clipboard", Async, "Send the picture as raw PNG bytes.");
+    add_raw("copy_picture_to_clipboard", Async, "Send the picture as raw PNG bytes.", [](const Invocation& inv) {
+        return answer(clipboard::copy_picture_to_clipboard(clipboard::installed_host(), inv.call.bytes));
+    });
     add("copy_library_file_to_clipboard", Async,
         {arg::string("path"), arg::one_of("kind", "a clipboard file kind (\"image\" or \"file\")", {"image", "file"}),
-         arg::string_or_null("fileName")});
-    add_raw("save_picture_to_downloads", Async, "Send the picture as raw bytes.");
+         arg::string_or_null("fileName")},
+        [](const Invocation& inv) {
+            auto file = library_files::resolve(library_files::LibraryRoot::library, inv.string("path"));
+            if (!file) return Answer::reject(file.error());
+            return answer(clipboard::copy_file_to_pasteboard(clipboard::installed_host(), *file,
+                                                             *clipboard::read_kind(inv.string("kind")),
+                                                             inv.string_or_null("fileName")));
+        });
+    add_raw("save_picture_to_downloads", Async, "Send the picture as raw bytes.", [](const Invocation& inv) {
+        return answer(picture_downloads::save_picture_to_downloads(inv.call.headers, inv.call.bytes));
+    });
     add_raw("extract_image_metadata", Async, "Send the image as raw binary data.", extract_image_metadata);
     add("write_document_preview", Async, {arg::string("path")});
     add("preview_document", Async, {arg::string("path")});

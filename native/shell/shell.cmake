@@ -35,3 +35,11 @@ target_link_libraries(quarn PRIVATE quarn_core PkgConfig::GTK)
 # Anchor of the start-up benchmark, a bare WebKitGTK view: built and run by scripts/bench-startup.sh only.
 add_executable(quarn-bare-view-bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/native/bench/bare_view_bench.cpp)
 target_link_libraries(quarn-bare-view-bench PRIVATE PkgConfig::GTK)
+
+# The GTK clipboard read back by another X client: built with the shell, run under Xvfb.
+file(GLOB QUARN_GTK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/native/tests/gtk/*_test.cpp)
+add_executable(quarn_gtk_tests ${QUARN_GTK_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/native/documents/clipboard_gtk.cpp
+                               ${CMAKE_SOURCE_DIR}/native/tests/test_support.cpp)
+target_link_libraries(quarn_gtk_tests PRIVATE quarn_core PkgConfig::GTK GTest::gtest)
+add_test(NAME clipboard_gtk COMMAND xvfb-run -a -s "-screen 0 640x480x24" $<TARGET_FILE:quarn_gtk_tests>)
+set_tests_properties(clipboard_gtk PROPERTIES TIMEOUT 120)
