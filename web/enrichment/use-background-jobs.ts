@@ -12,6 +12,7 @@ import type { BackgroundJobRunner, NetworkWatch } from "./background-job-runner"
 import { firstCloudSync, SYNC_METHOD_KEY, type FirstCloudSync } from "./first-cloud-sync";
 import { readPageAi, reloadLibraryAi } from "./library-ai-query";
 import { BACKGROUND_JOBS_LOGGER, createMainWindowRunner, type MainWindowJobBodies } from "./main-window-jobs";
+import { pageJobBodies } from "./page-job-bodies";
 
 const jobsLog = createLogger(BACKGROUND_JOBS_LOGGER);
 
@@ -62,7 +63,7 @@ const pageJobs = new WeakMap<QueryClient, PageJobs>();
 export function pageJobsFor(client: QueryClient): PageJobs {
   let jobs = pageJobs.get(client);
   if (!jobs) {
-    jobs = createPageJobs(client);
+    jobs = createPageJobs(client, pageJobBodies());
     pageJobs.set(client, jobs);
   }
   return jobs;
