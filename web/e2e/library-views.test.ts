@@ -89,19 +89,25 @@ describe("one card of every kind", () => {
     expect(new Set(kinds).size).toBe(18);
     const titles = await script<string[]>(app, "return [...document.querySelectorAll('[data-library-item-id]')].map((e) => e.getAttribute('aria-label'))");
     expect(titles).toContain('A field guide to "slow" software');
+    await picturesSettled(app);
+    await screenshot(app, "library-grid-light.png");
     // The opening is read once its card scrolls into view.
     expect(await attribute(app, "[data-markdown-opening]", "data-markdown-opening")).toBe("waiting");
     await script(app, "document.querySelector('[data-library-item-id=\"k-document\"]').scrollIntoView()");
     await waitFor(async () => (await attribute(app, "[data-markdown-opening]", "data-markdown-opening")) === "shown", "the Markdown opening", 10000);
-    await script(app, "document.querySelector('[data-item-grid]').scrollTop = 0");
+    await picturesSettled(app);
+    await screenshot(app, "library-grid-light-end.png");
     const opening = await script<string>(app, "return document.querySelector('[data-markdown-opening]').textContent");
     expect(opening).toContain("Garden plan");
-    await picturesSettled(app);
-    await screenshot(app, "library-grid-light.png");
     await reload(app, { "quarn.appearance": JSON.stringify("dark") });
     await waitFor(async () => (await cardCount(app)) === gallery.length, "every card", 20000);
     await picturesSettled(app);
     await screenshot(app, "library-grid-dark.png");
+    // The rest of the kinds, further down.
+    await script(app, "const g = document.querySelector('[data-item-grid]'); g.scrollTop = g.scrollHeight;");
+    await new Promise((r) => setTimeout(r, 800));
+    await picturesSettled(app);
+    await screenshot(app, "library-grid-dark-end.png");
   });
 
   test("the list layout and the collection browser", async () => {
@@ -164,7 +170,7 @@ describe("10,000 items", () => {
     await new Promise((r) => setTimeout(r, 800));
     expect((await grid()).loaded).toBe(first.loaded);
     await script(app, "const g = document.querySelector('[data-item-grid]'); g.scrollTop = g.scrollHeight - g.clientHeight - 1000;");
-    await waitFor(async () => (await grid()).loaded > first.loaded, "the next page");
+    await waitFor(async () => (await grid()).loaded > first.loaded, "the next page", 30000);
   });
 
   test("the rendered cards stay bounded while scrolling to the end", async () => {

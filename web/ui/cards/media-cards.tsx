@@ -155,7 +155,7 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
           )}
           <div className="min-w-0 flex-1">
             <p className="truncate text-[13px] font-semibold">{post.author}</p>
-            {post.date ? <p className="text-[11px] text-ink/55">{post.date}</p> : null}
+            {post.date ? <p className="text-[11px] text-paper-foreground/55">{post.date}</p> : null}
           </div>
           <span className="rounded bg-[#0a66c2] px-1 text-[11px] font-bold text-[#fff]">in</span>
         </div>
@@ -164,10 +164,10 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
             {opening}
           </p>
         ) : null}
-        {rest ? <p className={`mt-2 whitespace-pre-line text-[13px] text-ink/75 ${showPicture ? "line-clamp-3" : "line-clamp-6"}`}>{rest}</p> : null}
+        {rest ? <p className={`mt-2 whitespace-pre-line text-[13px] text-paper-foreground/75 ${showPicture ? "line-clamp-3" : "line-clamp-6"}`}>{rest}</p> : null}
         {post.article ? (
-          <div className="mt-3 rounded-xl bg-ink/5 p-3 text-[12px]">
-            <p className="text-ink/55">{post.article.source}</p>
+          <div className="mt-3 rounded-xl bg-paper-foreground/5 p-3 text-[12px]">
+            <p className="text-paper-foreground/55">{post.article.source}</p>
             <p className="line-clamp-2 font-semibold">{decodedText(post.article.title)}</p>
           </div>
         ) : null}

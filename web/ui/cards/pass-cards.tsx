@@ -47,38 +47,38 @@ export function EventPass({ item, content, now }: { item: { id: string }; conten
         {picture && !failed ? (
           <RemotePicture src={picture} onError={fail} className={cn("absolute inset-0 h-full w-full object-cover", over && "grayscale")} />
         ) : (
-          <svg aria-hidden viewBox="0 0 100 140" preserveAspectRatio="none" className="absolute inset-0 h-full w-full text-ink/25">
+          <svg aria-hidden viewBox="0 0 100 140" preserveAspectRatio="none" className="absolute inset-0 h-full w-full text-paper-foreground/25">
             {contours.map((path, index) => (
               <path key={index} d={path} fill="none" stroke="currentColor" strokeWidth="0.35" />
             ))}
           </svg>
         )}
-        <div className="absolute left-3 top-3 flex w-12 flex-col items-center rounded-xl bg-canvas/95 py-1 text-ink shadow-sm">
+        <div className="absolute left-3 top-3 flex w-12 flex-col items-center rounded-xl bg-[#fff]/95 py-1 text-[#1c1b19] shadow-sm">
           <span className="text-[10px] font-bold uppercase text-[#e0443e]">{times.weekday}</span>
           <span className="text-[19px] font-bold leading-none">{times.day}</span>
-          <span className="text-[10px] uppercase text-ink/60">{times.month}</span>
+          <span className="text-[10px] uppercase text-paper-foreground/60">{times.month}</span>
         </div>
       </div>
       <div className="px-4 pb-2 pt-3">
         <p className="line-clamp-3 text-[15px] font-bold uppercase leading-tight tracking-wide">{event.name}</p>
-        <p className="mt-1 truncate text-[12px] text-ink/60">{[event.subtitle, event.venue.name].filter(Boolean).join(" · ")}</p>
+        <p className="mt-1 truncate text-[12px] text-paper-foreground/60">{[event.subtitle, event.venue.name].filter(Boolean).join(" · ")}</p>
       </div>
-      <div className="mx-4 border-t border-dashed border-ink/25" />
+      <div className="mx-4 border-t border-dashed border-paper-foreground/25" />
       <div className="flex items-end justify-between px-4 pb-3 pt-2 text-[11px]">
         {over ? (
           <div>
-            <p className="text-ink/50">You went</p>
+            <p className="text-paper-foreground/50">You went</p>
             <p className="font-semibold">{times.wentOn}</p>
           </div>
         ) : (
           <div>
-            <p className="text-ink/50">Starts</p>
+            <p className="text-paper-foreground/50">Starts</p>
             <p className="font-semibold">{times.startsAt}</p>
           </div>
         )}
         {!over && event.price ? (
           <div className="text-right">
-            <p className="text-ink/50">Price</p>
+            <p className="text-paper-foreground/50">Price</p>
             <p className="font-semibold">{event.price}</p>
           </div>
         ) : null}
@@ -293,10 +293,10 @@ export function DocumentCard({ item, content }: { item: { id: string; thumbnail?
       ) : kind === "markdown" ? (
         <MarkdownOpening address={resolvedAddress(item, content.url) ?? content.url} byteSize={content.byteSize} />
       ) : (
-        <span className="absolute inset-0 flex items-center justify-center text-[44px] font-bold text-ink/10">{format}</span>
+        <span className="absolute inset-0 flex items-center justify-center text-[44px] font-bold text-paper-foreground/10">{format}</span>
       )}
       <div className="absolute inset-x-0 bottom-0 flex items-center gap-2 bg-gradient-to-t from-paper via-paper/90 to-transparent px-3.5 pb-3 pt-8">
-        <span className="rounded bg-ink/80 px-1.5 py-0.5 text-[10px] font-bold text-canvas">{format}</span>
+        <span className="rounded bg-paper-foreground/80 px-1.5 py-0.5 text-[10px] font-bold text-paper">{format}</span>
         <span className="min-w-0 truncate text-[12.5px] font-semibold text-paper-foreground">{content.name}</span>
       </div>
     </div>

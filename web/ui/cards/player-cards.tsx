@@ -127,13 +127,13 @@ export function AudioCard({
     <div data-card-kind="audio" className="rounded-2xl bg-paper p-3 shadow-sm ring-1 ring-inset ring-ink/10">
       <div
         data-audio-pill
-        className="pointer-events-auto relative z-20 flex h-11 items-center gap-2 rounded-full bg-ink/6 pl-1.5 pr-3"
+        className="pointer-events-auto relative z-20 flex h-11 items-center gap-2 rounded-full bg-paper-foreground/6 pl-1.5 pr-3"
         style={{ width: `max(${AUDIO_PILL_MIN_WIDTH}px, ${audioPillShare(duration) * 100}%)`, maxWidth: "100%" }}
       >
         <button
           type="button"
           aria-label={`${playing ? "Pause" : "Play"} ${item.title}`}
-          className="flex size-8 shrink-0 items-center justify-center rounded-full bg-ink text-canvas"
+          className="flex size-8 shrink-0 items-center justify-center rounded-full bg-paper-foreground text-paper"
           onClick={(event) => {
             event.stopPropagation();
             const element = audio.current;
@@ -148,12 +148,12 @@ export function AudioCard({
           {peaks.map((peak, index) => (
             <span
               key={index}
-              className={cn("min-w-[1.5px] flex-1 rounded-full", index / peaks.length < progress ? "bg-ink" : "bg-ink/30")}
+              className={cn("min-w-[1.5px] flex-1 rounded-full", index / peaks.length < progress ? "bg-paper-foreground" : "bg-paper-foreground/30")}
               style={{ height: `${Math.max(12, peak * 100)}%` }}
             />
           ))}
         </span>
-        <span className="shrink-0 text-[11px] tabular-nums text-ink/60">{clock(playing || elapsed > 0 ? elapsed : duration)}</span>
+        <span className="shrink-0 text-[11px] tabular-nums text-paper-foreground/60">{clock(playing || elapsed > 0 ? elapsed : duration)}</span>
         <audio
           ref={audio}
           src={resolvedAddress(item, content.url)}
@@ -168,11 +168,11 @@ export function AudioCard({
         />
       </div>
       {transcribing ? (
-        <p className="mt-2 flex items-center gap-1.5 px-1 text-[12px] text-ink/55">
-          <span className="size-2 animate-pulse rounded-full bg-ink/40" /> Transcribing…
+        <p className="mt-2 flex items-center gap-1.5 px-1 text-[12px] text-paper-foreground/55">
+          <span className="size-2 animate-pulse rounded-full bg-paper-foreground/40" /> Transcribing…
         </p>
       ) : transcript ? (
-        <p className="mt-2 line-clamp-2 px-1 text-[12.5px] text-ink/70">{transcript}</p>
+        <p className="mt-2 line-clamp-2 px-1 text-[12.5px] text-paper-foreground/70">{transcript}</p>
       ) : null}
     </div>
   );

@@ -105,14 +105,14 @@ export function ArticleCard({ item, content }: { item: { id: string }; content: 
   return (
     <div data-card-kind="article" className="overflow-hidden rounded-2xl bg-paper text-paper-foreground shadow-sm ring-1 ring-inset ring-ink/10">
       <div className="p-5">
-        {article.publication ? <p className="text-[11px] font-semibold uppercase tracking-[0.14em] text-ink/55 [font-variant:small-caps]">{decodedText(article.publication)}</p> : null}
+        {article.publication ? <p className="text-[11px] font-semibold uppercase tracking-[0.14em] text-paper-foreground/55 [font-variant:small-caps]">{decodedText(article.publication)}</p> : null}
         <p className="mt-2 font-editorial font-semibold leading-[1.15]" style={{ fontSize: fittedFontSize(title, 20, 20, 40) }}>
           {title}
         </p>
-        <p className="mt-2 text-[12px] text-ink/55">{article.readingMinutes} min read</p>
+        <p className="mt-2 text-[12px] text-paper-foreground/55">{article.readingMinutes} min read</p>
       </div>
       {picture ? (
-        <div className="relative aspect-video w-full bg-ink/5">
+        <div className="relative aspect-video w-full bg-paper-foreground/5">
           <RemotePicture src={picture} className="absolute inset-0 h-full w-full object-cover" />
         </div>
       ) : null}

@@ -1,5 +1,6 @@
 // The library page of every library and collection route: the header, the item body (grid,
 // list or collection browser) and the dock, with selection, bulk actions and their dialogs.
+import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type MouseEvent } from "react";
 import { useNavigate, useOutletContext } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
@@ -26,7 +27,7 @@ import { warmUpAddresses, warmUpPictures, warmedPictures, WARM_UP_DELAY_MS } fro
 import { useSelection, windowSelection } from "./selection-store";
 import { ConfirmationDialog, MoveDialog, type PendingConfirmation } from "./view-dialogs";
 import { togglePill, ViewDock, type BulkAction, type DockPanel } from "./view-dock";
-import { emptyState, isAllSelected, LIBRARY_FAILED_STATE, scrollKey, viewCount, viewCountText, viewDescription, type EmptyState } from "./view-rules";
+import { emptyState, inboxOrder, isAllSelected, LIBRARY_FAILED_STATE, scrollKey, viewCount, viewCountText, viewDescription, type EmptyState } from "./view-rules";
 
 const collectionSettings = collectionBrowserSetting();
 const savedColours = savedColoursSetting();
@@ -68,7 +69,18 @@ export function LibraryViews({ aiOn = false, now = () => new Date() }: LibraryVi
   const collection = collectionId ? library.collections.find((entry) => entry.id === collectionId) : undefined;
   const overview = library.overview;
   const facts = useMemo(() => ({ counts: overview.collectionCounts, activity: overview.collectionActivity }), [overview]);
-  const items = search.items;
+  // In the inbox without words or pills, items whose reminders were shown come first.
+  const inboxFirst = view === "inbox" && !search.isFiltering;
+  const shownReminders = useQuery({
+    queryKey: ["items", "reminders-shown"],
+    queryFn: () => library.services!.reminders.shown(),
+    enabled: inboxFirst && library.services !== null,
+  });
+  const items = useMemo(() => {
+    if (!inboxFirst || !shownReminders.data?.length) return search.items;
+    const inInbox = shownReminders.data.filter((item) => item.status === "active" && item.collectionIds.length === 0);
+    return inboxOrder(search.items, inInbox);
+  }, [inboxFirst, shownReminders.data, search.items]);
   const ids = useMemo(() => items.map((item) => item.id), [items]);
 
   // Selection, dialogs and selecting mode reset when the view, the words or the pills change.
