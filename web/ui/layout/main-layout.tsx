@@ -10,7 +10,7 @@ import { isMacPlatform } from "../../pages/services/desktop-wording";
 import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
 import { Sidebar } from "../kit/sidebar";
 import { HeaderBar } from "./header-bar";
-import { isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
+import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
 import {
   INSPECTOR_SLIDE,
   INSPECTOR_WIDTH,
@@ -23,8 +23,9 @@ import {
 } from "./layout-settings";
 import { layoutShortcut } from "./layout-shortcuts";
 import { useMainWindowServices } from "./main-window-services";
+import { useCaptureController } from "../../capture/use-capture-controller";
 import type { ListenFn } from "./use-shell-event";
-import { DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfView } from "./view-paths";
+import { DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfItem, pathOfView, viewOfPath } from "./view-paths";
 
 // What the outlet hands the views: the capture menu's state.
 export interface CaptureMenuState {
@@ -91,6 +92,15 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
   const openItemId = openItemOfPath(path);
   const itemCount = library.overview.total + library.overview.xBookmarks;
   useMainWindowServices({ services: library.services, itemCount, host, openItemId, listenTo, notify });
+  useCaptureController({
+    services: library.services,
+    collections: library.collections,
+    overview: library.overview,
+    openItem: (itemId) => {
+      void bringMainWindowForward(shell).catch((error) => console.error("❌ The main window couldn't be brought forward.", error));
+      navigate(pathOfItem(isLibraryPath(pathNow.current) ? viewOfPath(pathNow.current) : "all", itemId));
+    },
+  });
 
   const onPick = useCallback(
     (pick: CaptureMenuPick) => {
