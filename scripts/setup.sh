@@ -18,7 +18,7 @@ PACKAGES=(
   libayatana-appindicator3-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 python3-gi gir1.2-glib-2.0
   xvfb xauth openbox x11-utils imagemagick xdotool wmctrl xclip
-  xdg-utils libglib2.0-bin xcompmgr
+  xdg-utils libglib2.0-bin xcompmgr trayer
   chromium
   webp
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav

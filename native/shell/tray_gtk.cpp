@@ -1,15 +1,88 @@
 // The menu-bar item on Linux: an Ayatana indicator with a GTK menu; its label is the
-// tray title. Where no indicator host runs, the indicator is made all the same and simply
-// not shown.
+// tray title. Where no indicator host runs, the indicator is made all the same: it shows
+// as a status icon in an XEmbed tray where there is one, and otherwise not at all.
 #include <cmath>
 #include <filesystem>
 #include <map>
 
+#include <libayatana-appindicator/app-indicator-enum-types.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "core/app_identity.h"
 #include "shell/shell_gtk.h"
 #include "shell/tray.h"
+
+// An indicator with a stand-in of our own for sessions without an indicator host. The
+// library's stand-in names its status icon, and naming makes GTK 3 unrealize and show
+// again a tray icon that an XEmbed tray is embedding, which ends in the GDK critical
+// "gdk_window_thaw_toplevel_updates: assertion ... failed" at every start.
+struct QuarnIndicator {
+    AppIndicator parent;
+};
+struct QuarnIndicatorClass {
+    AppIndicatorClass parent_class;
+};
+G_DEFINE_TYPE(QuarnIndicator, quarn_indicator, APP_INDICATOR_TYPE)
+
+namespace {
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GtkStatusIcon is the XEmbed tray's only client in GTK 3
+
+void show_status_icon_image(AppIndicator* indicator, GtkStatusIcon* icon) {
+    const bool attention = app_indicator_get_status(indicator) == APP_INDICATOR_STATUS_ATTENTION;
+    const char* name = attention && app_indicator_get_attention_icon(indicator) ? app_indicator_get_attention_icon(indicator)
+                                                                                : app_indicator_get_icon(indicator);
+    if (!name) return;
+    const char* folder = app_indicator_get_icon_theme_path(indicator);
+    const std::string file = folder ? std::string(folder) + "/" + name + ".png" : "";
+    if (!file.empty() && g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) gtk_status_icon_set_from_file(icon, file.c_str());
+    else gtk_status_icon_set_from_icon_name(icon, name);
+    gtk_status_icon_set_visible(icon, app_indicator_get_status(indicator) != APP_INDICATOR_STATUS_PASSIVE);
+}
+
+void pop_up_indicator_menu(AppIndicator* indicator) {
+    if (GtkMenu* menu = app_indicator_get_menu(indicator)) gtk_menu_popup_at_pointer(menu, nullptr);
+}
+
+GtkStatusIcon* make_status_icon(AppIndicator* indicator) {
+    GtkStatusIcon* icon = gtk_status_icon_new();
+    if (const char* title = app_indicator_get_title(indicator)) gtk_status_icon_set_title(icon, title);
+    show_status_icon_image(indicator, icon);
+    auto changed = G_CALLBACK(+[](AppIndicator* i, gpointer data) { show_status_icon_image(i, GTK_STATUS_ICON(data)); });
+    g_signal_connect(indicator, APP_INDICATOR_SIGNAL_NEW_ICON, changed, icon);
+    g_signal_connect(indicator, APP_INDICATOR_SIGNAL_NEW_ATTENTION_ICON, changed, icon);
+    g_signal_connect(indicator, APP_INDICATOR_SIGNAL_NEW_STATUS,
+                     G_CALLBACK(+[](AppIndicator* i, const gchar*, gpointer data) {
+                         show_status_icon_image(i, GTK_STATUS_ICON(data));
+                     }),
+                     icon);
+    g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer i) {
+                         pop_up_indicator_menu(APP_INDICATOR(i));
+                     }),
+                     indicator);
+    g_signal_connect(icon, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer i) {
+                         pop_up_indicator_menu(APP_INDICATOR(i));
+                     }),
+                     indicator);
+    return icon;
+}
+
+void drop_status_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
+    g_signal_handlers_disconnect_by_data(indicator, icon);
+    gtk_status_icon_set_visible(icon, FALSE);
+    g_object_unref(icon);
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+}  // namespace
+
+static void quarn_indicator_class_init(QuarnIndicatorClass* klass) {
+    klass->parent_class.fallback = make_status_icon;
+    klass->parent_class.unfallback = drop_status_icon;
+}
+
+static void quarn_indicator_init(QuarnIndicator*) {}
 
 namespace quarn::shell {
 
@@ -133,9 +206,12 @@ public:
                              }),
                              menu);
         }
-        AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), "quarn-tray-symbolic",
-                                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                              icon_folder->c_str());
+        GEnumClass* categories = G_ENUM_CLASS(g_type_class_ref(APP_INDICATOR_TYPE_INDICATOR_CATEGORY));
+        GEnumValue* category = g_enum_get_value(categories, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        auto* indicator = APP_INDICATOR(g_object_new(quarn_indicator_get_type(), "id", spec.id.c_str(), "category",
+                                                     category ? category->value_nick : nullptr, "icon-name",
+                                                     "quarn-tray-symbolic", "icon-theme-path", icon_folder->c_str(), nullptr));
+        g_type_class_unref(categories);
         if (!indicator) {
             g_object_unref(menu);
             return error("Quarn couldn't make its menu bar icon.");
