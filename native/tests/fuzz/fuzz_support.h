@@ -9,15 +9,26 @@
 #include <system_error>
 #include <unistd.h>
 
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(condition)                                                 \
+    do {                                                                      \
+        if (!(condition)) quarn::fuzz::failed(#condition, __FILE__, __LINE__); \
     } while (0)
 
 namespace quarn::fuzz {
+
+// The temporary HOME of this process, once made.
+inline std::filesystem::path& home_root() {
+    static std::filesystem::path root;
+    return root;
+}
+
+// Reports a failed check and ends the process the way a crash would, leaving no HOME behind.
+[[noreturn]] inline void failed(const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", condition, file, line);
+    std::error_code ec;
+    if (!home_root().empty()) std::filesystem::remove_all(home_root(), ec);
+    std::abort();
+}
 
 // HOME and the XDG folders inside a fresh folder under $TMPDIR (or /tmp), with an iCloud
 // Drive stand-in, so every input that writes into the library writes there. Removed when
@@ -29,6 +40,7 @@ public:
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         root_ = std::filesystem::absolute(pattern);
+        home_root() = root_;
         ::setenv("HOME", root_.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root_ / ".config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root_ / ".local/share").c_str(), 1);
