@@ -13,6 +13,7 @@ import remarkMath from "remark-math";
 import remarkParse from "remark-parse";
 import remarkRehype from "remark-rehype";
 import { createHighlighter, type Highlighter } from "shiki";
+import { createJavaScriptRegexEngine } from "shiki/engine/javascript";
 import { unified } from "unified";
 import { normalizeMathDelimiters } from "./math-delimiters";
 import { finishMarkdownTree, frontMatterToProperties, mermaidCodeBlocks } from "./markdown-plugins";
@@ -24,8 +25,9 @@ export const CODE_THEMES = { light: "github-light", dark: "github-dark" } as con
 let highlighter: Promise<Highlighter> | null = null;
 
 // One highlighter per thread, made without grammars; each grammar loads when a document uses it.
+// The JavaScript regular-expression engine needs no WebAssembly module.
 function sharedHighlighter(): Promise<Highlighter> {
-  highlighter ??= createHighlighter({ themes: [CODE_THEMES.light, CODE_THEMES.dark], langs: [] });
+  highlighter ??= createHighlighter({ themes: [CODE_THEMES.light, CODE_THEMES.dark], langs: [], engine: createJavaScriptRegexEngine() });
   return highlighter;
 }
 

@@ -125,3 +125,16 @@ test("the picker ranks, offers to create a new name and wraps with the keys", ()
   fireEvent.keyDown(field, { key: "Enter" });
   expect(onPick).toHaveBeenCalledWith(expect.objectContaining({ id: "2" }));
 });
+
+test("a code card colours its lines once the grammar has loaded, and leaves unknown languages plain", async () => {
+  const code = gallery.find((item) => item.id === "k-code")!;
+  const { container } = render(<ItemCard item={code} environment={environment} {...state} {...handlers} />);
+  expect(container.textContent).toContain("22 lines omitted");
+  await vi.waitFor(() => expect(container.querySelectorAll("[data-card-kind=code] span[style*=color]").length).toBeGreaterThan(0), { timeout: 10000 });
+  cleanup();
+  const plain = { ...code, content: { kind: "code" as const, snippet: { code: "qapla", language: "Klingon" } } };
+  const rendered = render(<ItemCard item={plain} environment={environment} {...state} {...handlers} />);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  expect(rendered.container.querySelectorAll("[data-card-kind=code] span[style*=color]")).toHaveLength(0);
+  expect(rendered.container.textContent).toContain("qapla");
+});

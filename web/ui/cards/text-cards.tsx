@@ -4,7 +4,8 @@ import { fittedFontSize } from "../../library/display/durations";
 import { noteMarkdownTree } from "../../documents/markdown/note-markdown";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
-import { codeExcerpt, isDiffLanguage } from "./code-excerpt";
+import { codeExcerpt, isDiffLanguage, snippetLines } from "./code-excerpt";
+import { useCodeTokens } from "./code-tokens";
 import { decodedText, RemotePicture, resolvedAddress } from "./card-support";
 import { MarkdownTreeView } from "./markdown-view";
 
@@ -64,6 +65,7 @@ export function codeCardLabel(content: ItemContentOf<"code">, title: string): st
 export function CodeCard({ title, content }: { title: string; content: ItemContentOf<"code"> }) {
   const snippet = content.snippet;
   const rows = snippet.code.trim() ? codeExcerpt(snippet.code, { diff: isDiffLanguage(snippet.language) }) : [];
+  const tokens = useCodeTokens(snippetLines(snippet.code).join("\n"), snippet.language);
   return (
     <div data-card-kind="code" className="overflow-hidden rounded-2xl bg-code-canvas text-code-ink shadow-sm ring-1 ring-inset ring-[#fff]/5">
       <div className="flex items-center gap-2 bg-code-header px-3.5 py-2.5 text-[12px]">
@@ -88,7 +90,15 @@ export function CodeCard({ title, content }: { title: string; content: ItemConte
                 className={cn("flex gap-3 px-3.5", row.change === "added" && "bg-code-added/20", row.change === "removed" && "bg-code-removed/20")}
               >
                 <span className="w-7 shrink-0 select-none text-right text-code-number">{row.number}</span>
-                <span className="min-w-0 whitespace-pre overflow-hidden text-ellipsis">{row.text || " "}</span>
+                <span className="min-w-0 whitespace-pre overflow-hidden text-ellipsis">
+                  {tokens?.[row.number - 1]
+                    ? tokens[row.number - 1].map((token, index) => (
+                        <span key={index} style={token.color ? { color: token.color } : undefined}>
+                          {token.content}
+                        </span>
+                      ))
+                    : row.text || " "}
+                </span>
               </div>
             ),
           )}
