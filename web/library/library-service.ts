@@ -128,18 +128,30 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
 
   const collectionEntries = usableEntries(collectionMap, usableCollectionEntry, "collections.json");
   const tagEntries = usableEntries(tagMap, usableTagEntry, "tags.json");
-  await sendRetryingOnce(database, async () => [
+  const entryStatements = async () => [
     ...collectionEntryStatements(storage, collectionEntries),
     ...(await tagEntryStatements(storage, tagEntries)),
-  ]);
+  ];
+  await sendRetryingOnce(database, entryStatements(), entryStatements);
 
   const repository = new ItemRepository(storage);
   const storable = storableRecords(records);
-  for (let start = 0; start < storable.length; start += rebuildSliceSize) {
-    let slice = storable.slice(start, start + rebuildSliceSize);
-    if (options.resuming) slice = await notYetIndexed(storage, slice);
-    if (slice.length === 0) continue;
-    await sendRetryingOnce(database, () => repository.rowStatements(slice));
+  const slices: StoredItemRecord[][] = [];
+  for (let start = 0; start < storable.length; start += rebuildSliceSize) slices.push(storable.slice(start, start + rebuildSliceSize));
+  const build = async (slice: StoredItemRecord[]) => {
+    const records = options.resuming ? await notYetIndexed(storage, slice) : slice;
+    return records.length === 0 ? [] : repository.rowStatements(records);
+  };
+  // Each slice's statements are made while the slice before it is being written: slices hold
+  // different items, so none depends on the rows of another. The slices are sent one by one.
+  let next = slices.length > 0 ? build(slices[0]) : undefined;
+  for (let at = 0; at < slices.length; at++) {
+    const made = next!;
+    next = at + 1 < slices.length ? build(slices[at + 1]) : undefined;
+    next?.catch(() => undefined);
+    const statements = await made;
+    if (statements.length === 0) continue;
+    await sendRetryingOnce(database, statements, () => build(slices[at]));
   }
 
   await folder.files.remove(rebuildMarkerFile);
@@ -198,9 +210,13 @@ async function notYetIndexed(storage: LibraryStorage, records: StoredItemRecord[
 
 // Another window rebuilding the same index at the same moment can make a tag row between this
 // window's read and its write; built again from fresh reads, the transaction goes through.
-async function sendRetryingOnce(database: LibraryDatabase, build: () => Promise<SqlStatement[]>): Promise<void> {
+async function sendRetryingOnce(
+  database: LibraryDatabase,
+  statements: SqlStatement[] | Promise<SqlStatement[]>,
+  build: () => Promise<SqlStatement[]>,
+): Promise<void> {
   try {
-    await database.executeTransaction(await build());
+    await database.executeTransaction(await statements);
   } catch {
     await database.executeTransaction(await build());
   }
