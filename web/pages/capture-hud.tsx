@@ -2,6 +2,10 @@
 // Panels keep the base tokens: they do not apply the appearance preferences.
 import "../ui/appearance/page-style";
 import "./page-frames.css";
-export {};
+import { createRoot } from "react-dom/client";
+import { CaptureHudApp } from "../capture/hud/capture-hud-app";
+
 const root = document.getElementById("root");
-if (root) root.dataset.page = "capture-hud";
+if (!root) throw new Error("The Capture HUD root element is missing.");
+root.dataset.page = "capture-hud";
+createRoot(root).render(<CaptureHudApp />);

@@ -1,0 +1,68 @@
+// The frame of every quick-capture form: a glass card of the kind's size with its header and
+// footer (hint on the left, the round save button on the right).
+import type { ReactNode } from "react";
+import { AppIcon, icons } from "../../ui/kit/icons";
+import { IconButton } from "../../ui/kit/icon-button";
+import { cn } from "../../ui/kit/class-names";
+import { SAVE_KEY_HINT, type QuickCaptureKindEntry } from "./quick-capture-kinds";
+
+export interface CaptureWindowFrameProps {
+  entry: QuickCaptureKindEntry;
+  title?: ReactNode;
+  controls?: ReactNode;
+  hint: ReactNode;
+  saveLabel?: string;
+  canSave: boolean;
+  onSave(): void;
+  onClose(): void;
+  children: ReactNode;
+}
+
+function hasFiles(event: React.DragEvent): boolean {
+  return Array.from(event.dataTransfer?.types ?? []).includes("Files");
+}
+
+export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, canSave, onSave, onClose, children }: CaptureWindowFrameProps) {
+  const label = saveLabel ?? entry.saveLabel;
+  return (
+    <section
+      aria-label={`New ${entry.label.toLowerCase()}`}
+      data-capture-kind={entry.kind}
+      className="flex flex-col overflow-hidden rounded-[32px] border border-glass-edge bg-liquid-glass text-ink shadow-xl backdrop-blur-2xl"
+      style={{ width: entry.width, height: entry.height }}
+      onDragOver={(event) => hasFiles(event) && event.preventDefault()}
+      onDrop={(event) => hasFiles(event) && event.preventDefault()}
+    >
+      <header data-drag-region className="flex h-16 shrink-0 items-center gap-3 px-5">
+        <span className={cn("flex size-8 items-center justify-center rounded-full bg-ink/5", entry.tint)}>
+          <AppIcon icon={entry.icon} size={17} />
+        </span>
+        <div className="min-w-0 flex-1 truncate text-[15px] font-semibold">{title ?? entry.label}</div>
+        {controls}
+        <IconButton label="Close" tooltipSide="bottom" onClick={onClose} title="Close (Esc)">
+          <AppIcon icon={icons.close} />
+        </IconButton>
+      </header>
+      <div className="flex min-h-0 flex-1 flex-col px-5">{children}</div>
+      <footer className="flex h-[72px] shrink-0 items-center gap-3 px-5">
+        <div data-capture-hint className="min-w-0 flex-1 truncate text-[13px] text-ink/55">
+          {hint}
+        </div>
+        <IconButton
+          label={label}
+          title={`${label} (${SAVE_KEY_HINT})`}
+          aria-keyshortcuts="Control+Enter Meta+Enter"
+          disabled={!canSave}
+          onClick={onSave}
+          className="size-11 bg-ink text-paper hover:bg-ink/90"
+        >
+          <AppIcon icon={icons.arrowUp} />
+        </IconButton>
+      </footer>
+    </section>
+  );
+}
+
+export function Key({ children }: { children: ReactNode }) {
+  return <kbd className="mx-0.5 rounded-md border border-ink/15 bg-ink/5 px-1.5 py-0.5 font-sans text-[11px] text-ink/70">{children}</kbd>;
+}
