@@ -154,13 +154,15 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
 }
 
-// Marks our pages with the platform, their window's label and whether the screen shows
-// transparency (a panel paints its own surface where it does not).
+// Marks our pages with the platform, their window's label, whether the screen shows
+// transparency (a panel paints its own surface where it does not) and the native clipboard
+// commands (the web clipboard cannot carry files).
 std::string marker_script(const std::string& label, bool composited) {
     const std::string l = quarn::json(label).dump();
     return "(() => { if (location.protocol !== \"quarn-app:\" || location.host !== \"localhost\") return;"
            " const root = document.documentElement; if (!root) return;"
            " root.dataset.quarnShell = \"linux\"; root.dataset.quarnWindow = " + l + ";"
+           " root.dataset.quarnNativeClipboard = \"true\";"
            " root.dataset.quarnComposited = \"" + (composited ? "true" : "false") + "\"; })();";
 }
 

@@ -16,6 +16,14 @@ export function shellPlatform(): string | null {
   return marker ? marker : null;
 }
 
+// True when the shell answers the native clipboard commands, which can carry files and
+// pictures; the web clipboard takes only a few types.
+export function hasNativeClipboard(): boolean {
+  const transport = shellTransport();
+  if (transport.kind === "test-host") return transport.nativeClipboard === true;
+  return rootDataset()?.quarnNativeClipboard === "true";
+}
+
 export function isDesktopShell(): boolean {
   return shellPlatform() !== null;
 }

@@ -11,6 +11,9 @@ export type ShellTransport =
       windowLabel?: string;
       // The platform marker the page sees; null makes the page act as outside the shell (default "linux").
       platform?: string | null;
+      // Whether the page takes the native clipboard commands as answered (default false: the
+      // test host has no clipboard).
+      nativeClipboard?: boolean;
     };
 
 const ipcBase = "ipc://localhost";

@@ -8,7 +8,9 @@ import { useLibraryContext } from "../../library/library-context";
 import { emitTo, invoke } from "../../pages/shell";
 import { isMacPlatform } from "../../pages/services/desktop-wording";
 import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
-import { Sidebar } from "../kit/sidebar";
+import { NoticesHost } from "../actions/notices-host";
+import { useTrayBridge } from "../actions/tray-bridge";
+import { LibrarySidebar } from "../sidebar/library-sidebar";
 import { HeaderBar } from "./header-bar";
 import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
 import {
@@ -92,6 +94,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
   const openItemId = openItemOfPath(path);
   const itemCount = library.overview.total + library.overview.xBookmarks;
   useMainWindowServices({ services: library.services, itemCount, host, openItemId, listenTo, notify });
+  useTrayBridge({ inboxCount: library.overview.inbox });
   useCaptureController({
     services: library.services,
     collections: library.collections,
@@ -126,7 +129,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
       <div data-region="sidebar-column" className="flex h-full shrink-0 flex-col bg-desktop-sidebar" style={{ width: sidebarWidth }}>
         <div data-window-strip style={{ height: HEADER_HEIGHT }} className="shrink-0" />
         <div data-region="sidebar" className="min-h-0 flex-1">
-          <Sidebar collapsed={collapsed} aria-label="Main navigation" />
+          <LibrarySidebar collapsed={collapsed} onOpenSettings={() => void openSettingsWindow(shell)} />
         </div>
       </div>
       <div data-region="sidebar-border" className="h-full w-px shrink-0 bg-ink/10" />
@@ -163,6 +166,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
           />
         )}
       </AnimatePresence>
+      <NoticesHost />
     </div>
   );
 }

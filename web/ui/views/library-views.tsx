@@ -8,7 +8,8 @@ import type { CollectionSummary } from "../../library/collection-repository";
 import type { LibraryItem } from "../../library/item-repository";
 import { customColourPill } from "../../library/search/filter-pills";
 import { shortId } from "../../library/short-id";
-import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "../kit/glass-menu";
+import { ItemContextMenuContent } from "../actions/item-context-menu";
+import { ContextMenu, ContextMenuTrigger } from "../kit/glass-menu";
 import { Icon, icons } from "../kit/icons";
 import { inspectorOpen } from "../layout/layout-settings";
 import { collectionIdOfView, pathOfItem, pathOfView, viewTitle } from "../layout/view-paths";
@@ -184,16 +185,14 @@ export function LibraryViews({ aiOn = false, now = () => new Date() }: LibraryVi
           <ContextMenuTrigger asChild>
             <div>{card}</div>
           </ContextMenuTrigger>
-          <ContextMenuContent>
-            <ContextMenuItem
-              icon={icons.checkCircle}
-              label="Select"
-              onSelect={() => {
-                setSelecting(true);
-                windowSelection.select(item.id);
-              }}
-            />
-          </ContextMenuContent>
+          <ItemContextMenuContent
+            item={item}
+            onOpen={openItem}
+            onSelect={(id) => {
+              setSelecting(true);
+              windowSelection.select(id);
+            }}
+          />
         </ContextMenu>
       );
     },

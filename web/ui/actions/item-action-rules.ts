@@ -1,0 +1,155 @@
+// The rules of the item actions: which file of an item is local, what "Copy" offers by kind,
+// the tray's title and sync line, and how long a notice's toast stays.
+import type { ItemContent } from "../../library/item-content";
+import type { ItemRecord } from "../../library/item-record";
+import { quoteCredit } from "../../library/display/quotes";
+import { itemSourceLink } from "../cards/item-picture";
+
+const LOCAL_FILE = /^files\/[A-Za-z0-9][A-Za-z0-9._-]{0,127}$/;
+
+export type ClipboardFileKind = "image" | "file";
+
+export interface LocalFile {
+  path: string; // relative to the item's folder, "files/…"
+  kind: ClipboardFileKind;
+}
+
+export function isLocalFilePath(value: string): boolean {
+  return LOCAL_FILE.test(value);
+}
+
+// The picture of an image, the file of a document or audio item, a video's own file.
+export function localFileOf(content: ItemContent): LocalFile | null {
+  let path: string | undefined;
+  if (content.kind === "image") path = content.src;
+  else if (content.kind === "document" || content.kind === "audio") path = content.url;
+  else if (content.kind === "video" && "videoFile" in content) path = content.videoFile.url;
+  if (!path || !isLocalFilePath(path)) return null;
+  return { path, kind: content.kind === "image" ? "image" : "file" };
+}
+
+export interface CopyText {
+  label: string;
+  text: string;
+}
+
+// The kind's own text entry of "Copy", when its text is not blank.
+export function kindCopyText(content: ItemContent): CopyText | null {
+  const entry = ((): CopyText | null => {
+    switch (content.kind) {
+      case "note":
+        return { label: "Copy text", text: content.note.text };
+      case "list":
+        return {
+          label: "Copy text",
+          text: content.entries.map((e) => `${e.checked ? "- [x] " : "- [ ] "}${e.text}`).join("\n"),
+        };
+      case "code":
+        return { label: "Copy code", text: content.snippet.code };
+      case "article":
+        return { label: "Copy Markdown", text: content.article.markdown };
+      case "audio":
+        return { label: "Copy transcript", text: content.transcript?.text ?? "" };
+      case "quote":
+        return { label: "Copy quote", text: quoteCredit(content.quote) };
+      case "place": {
+        const { address, coordinates } = content.place;
+        return { label: "Copy address", text: address?.trim() ? address : `${coordinates.latitude}, ${coordinates.longitude}` };
+      }
+      default:
+        return null;
+    }
+  })();
+  return entry && entry.text.trim() ? entry : null;
+}
+
+export type CopyEntry =
+  | { id: "file"; label: "Copy image" | "Copy file"; file: LocalFile }
+  | { id: "link"; label: "Copy link"; text: string }
+  | { id: "title"; label: "Copy title"; text: string }
+  | { id: "text"; label: string; text: string };
+
+// The "Copy" submenu in order; empty means the submenu is not shown.
+export function copyEntries(item: Pick<ItemRecord, "title" | "content" | "sourceAction">): CopyEntry[] {
+  const entries: CopyEntry[] = [];
+  const file = localFileOf(item.content);
+  if (file) entries.push({ id: "file", label: file.kind === "image" ? "Copy image" : "Copy file", file });
+  const link = itemSourceLink(item);
+  if (link) entries.push({ id: "link", label: "Copy link", text: link });
+  if (item.content.kind !== "note" && item.title.trim()) entries.push({ id: "title", label: "Copy title", text: item.title });
+  const own = kindCopyText(item.content);
+  if (own) entries.push({ id: "text", ...own });
+  return entries;
+}
+
+export interface TrayTimer {
+  name: string;
+  ready: boolean;
+  remainingSeconds: number;
+  running: boolean;
+}
+
+export function timerClock(seconds: number): string {
+  const s = Math.max(0, Math.ceil(seconds));
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  const rest = String(s % 60).padStart(2, "0");
+  return h > 0 ? `${h}:${String(m).padStart(2, "0")}:${rest}` : `${m}:${rest}`;
+}
+
+// A ready timer, else the running timer closest to its end, else the inbox count, else none.
+export function trayTitle(timers: readonly TrayTimer[], inboxCount: number): string | null {
+  const ready = timers.find((t) => t.ready);
+  if (ready) return `${ready.name} is ready`;
+  let next: TrayTimer | undefined;
+  for (const t of timers) if (t.running && (!next || t.remainingSeconds < next.remainingSeconds)) next = t;
+  if (next) return `${next.name} ${timerClock(next.remainingSeconds)}`;
+  return inboxCount > 0 ? String(inboxCount) : null;
+}
+
+export type SyncState = "off" | "syncing" | "offline" | "failed" | "synced";
+
+const SYNC_LABELS: Record<SyncState, string> = {
+  off: "Saved on this computer",
+  syncing: "Syncing…",
+  offline: "Offline, saving on this computer",
+  failed: "Sync needs a look",
+  synced: "Up to date",
+};
+
+export function syncLabel(state: SyncState): string {
+  return SYNC_LABELS[state];
+}
+
+export type NoticeTone = "success" | "error" | "info" | "loading";
+
+export const ERROR_TOAST_MS = 8000;
+export const ACTION_TOAST_MS = 6000;
+export const PLAIN_TOAST_MS = 4000;
+
+// Loading stays until replaced (Infinity); errors 8 s; a toast with an action 6 s; others 4 s.
+export function toastLifetime(tone: NoticeTone, hasAction: boolean): number {
+  if (tone === "loading") return Number.POSITIVE_INFINITY;
+  if (tone === "error") return ERROR_TOAST_MS;
+  return hasAction ? ACTION_TOAST_MS : PLAIN_TOAST_MS;
+}
+
+// True for a text input, text area, select or editable text.
+export function isEditableTarget(target: EventTarget | null): boolean {
+  if (!target || typeof (target as HTMLElement).tagName !== "string") return false;
+  const element = target as HTMLElement;
+  const tag = element.tagName.toLowerCase();
+  if (tag === "textarea" || tag === "select") return true;
+  if (tag === "input") {
+    const type = ((element as HTMLInputElement).type || "text").toLowerCase();
+    return !["button", "checkbox", "radio", "range", "submit", "reset", "color", "file", "image"].includes(type);
+  }
+  return element.isContentEditable === true || element.closest?.("[contenteditable='true'],[contenteditable='']") != null;
+}
+
+// ⌘Z or Ctrl+Z without Shift, while an undo-able toast shows, outside editable fields.
+export function isUndoKey(event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "shiftKey" | "altKey" | "target">): boolean {
+  if (event.key.toLowerCase() !== "z" || event.shiftKey || event.altKey) return false;
+  if (!event.metaKey && !event.ctrlKey) return false;
+  return !isEditableTarget(event.target);
+}

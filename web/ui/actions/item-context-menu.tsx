@@ -1,0 +1,111 @@
+// The entries of an item's context menu: open, select, open in browser, favourite, copy,
+// archive or restore, trash and permanent deletion (asked first).
+import { useState } from "react";
+import type { ItemRecord } from "../../library/item-record";
+import { useLibraryContext } from "../../library/library-context";
+import { openUrl } from "../../pages/shell";
+import { icons } from "../kit/icons";
+import { ConfirmSheet } from "../kit/confirm-sheet";
+import {
+  ContextMenuContent,
+  ContextMenuItem,
+  ContextMenuSeparator,
+  ContextMenuSub,
+  ContextMenuSubContent,
+  ContextMenuSubTrigger,
+} from "../kit/glass-menu";
+import { useUiSound } from "../sounds/use-sound-patch";
+import { itemSourceLink } from "../cards/item-picture";
+import { copyEntries, type CopyEntry } from "./item-action-rules";
+import { copyLibraryFile, COPY_FAILED_MESSAGE, COPY_FAILED_TITLE, defaultClipboardRoute, type ClipboardRoute } from "./item-clipboard";
+
+export const DELETE_ITEM_TITLE = "Delete this item forever?";
+export const DELETE_ITEM_MESSAGE = "This permanently removes this item and its files from your library. You can’t undo it.";
+
+export function useCopyEntry(route: () => ClipboardRoute = defaultClipboardRoute) {
+  const { library } = useLibraryContext();
+  const play = useUiSound();
+  return async (item: Pick<ItemRecord, "id" | "title">, entry: CopyEntry) => {
+    try {
+      const r = route();
+      if (entry.id === "file") await copyLibraryFile(item, entry.file, r);
+      else await r.writeText(entry.text);
+      play("copied");
+    } catch (error) {
+      const message = typeof error === "string" ? error : error instanceof Error ? error.message : "";
+      library.reportError(message === "This app cannot copy files to the clipboard." ? message : COPY_FAILED_MESSAGE, COPY_FAILED_TITLE);
+    }
+  };
+}
+
+export interface ItemMenuProps {
+  item: ItemRecord;
+  onOpen(id: string): void;
+  onSelect(id: string): void;
+}
+
+export function ItemContextMenuContent({ item, onOpen, onSelect }: ItemMenuProps) {
+  const { library } = useLibraryContext();
+  const copy = useCopyEntry();
+  const [deleting, setDeleting] = useState(false);
+  const link = itemSourceLink(item);
+  const entries = copyEntries(item);
+  const inTrash = item.status === "trash";
+  return (
+    <>
+      <ContextMenuContent className="w-[230px]">
+        <ContextMenuItem icon={icons.arrowUpRight} label="Open" onSelect={() => onOpen(item.id)} />
+        <ContextMenuItem icon={icons.checkCircle} label="Select" onSelect={() => onSelect(item.id)} />
+        {link && /^https?:/i.test(link) ? (
+          <ContextMenuItem icon={icons.externalLink} label="Open in browser" onSelect={() => void openUrl(link)} />
+        ) : null}
+        {!inTrash ? (
+          <>
+            <ContextMenuSeparator />
+            <ContextMenuItem
+              icon={item.favorite ? icons.starFilled : icons.star}
+              label={item.favorite ? "Remove from favorites" : "Add to favorites"}
+              onSelect={() => void library.toggleFavorite(item)}
+            />
+          </>
+        ) : null}
+        {entries.length > 0 ? (
+          <>
+            <ContextMenuSeparator />
+            <ContextMenuSub>
+              <ContextMenuSubTrigger icon={icons.copy} label="Copy" />
+              <ContextMenuSubContent>
+                {entries.map((entry) => (
+                  <ContextMenuItem key={entry.id} label={entry.label} onSelect={() => void copy(item, entry)} />
+                ))}
+              </ContextMenuSubContent>
+            </ContextMenuSub>
+          </>
+        ) : null}
+        <ContextMenuSeparator />
+        {item.status === "active" ? (
+          <ContextMenuItem icon={icons.archive} label="Archive" onSelect={() => void library.setStatus([item.id], "archived")} />
+        ) : (
+          <ContextMenuItem icon={icons.restore} label="Restore to library" onSelect={() => void library.setStatus([item.id], "active")} />
+        )}
+        <ContextMenuSeparator />
+        {!inTrash ? (
+          <ContextMenuItem icon={icons.trash} label="Move to Trash" destructive onSelect={() => void library.setStatus([item.id], "trash")} />
+        ) : null}
+        <ContextMenuItem icon={icons.trash} label="Delete Permanently" destructive onSelect={() => setDeleting(true)} />
+      </ContextMenuContent>
+      <ConfirmSheet
+        open={deleting}
+        onOpenChange={setDeleting}
+        title={DELETE_ITEM_TITLE}
+        description={DELETE_ITEM_MESSAGE}
+        confirmLabel="Delete forever"
+        tone="destructive"
+        onConfirm={() => {
+          setDeleting(false);
+          void library.deletePermanently([item.id]);
+        }}
+      />
+    </>
+  );
+}

@@ -1,0 +1,66 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { NoticeToasts } from "./notice-toaster";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function show(props: Partial<Parameters<typeof NoticeToasts>[0]> = {}) {
+  const handlers = { clearNotice: vi.fn(), undo: vi.fn(async () => true) };
+  const notice = { tone: "success" as const, title: "Moved to Trash" };
+  const view = render(<NoticeToasts notice={notice} canUndo {...handlers} {...props} />);
+  act(() => vi.advanceTimersByTime(50));
+  return { ...handlers, ...view };
+}
+
+test("an undo-able toast offers Undo and stays 6 seconds", () => {
+  const { clearNotice } = show();
+  expect(screen.getByText("Moved to Trash")).toBeTruthy();
+  expect(screen.getByRole("button", { name: "Undo" })).toBeTruthy();
+  act(() => vi.advanceTimersByTime(5500));
+  expect(clearNotice).not.toHaveBeenCalled();
+  act(() => vi.advanceTimersByTime(1000));
+  expect(clearNotice).toHaveBeenCalled();
+});
+
+test("a plain toast stays 4 seconds", () => {
+  const { clearNotice } = show({ canUndo: false });
+  expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
+  act(() => vi.advanceTimersByTime(3500));
+  expect(clearNotice).not.toHaveBeenCalled();
+  act(() => vi.advanceTimersByTime(1000));
+  expect(clearNotice).toHaveBeenCalled();
+});
+
+test("an error stays 8 seconds with Dismiss", () => {
+  const { clearNotice } = show({ notice: { tone: "error", title: "Couldn’t copy", description: "Quarn couldn’t reach the clipboard. Try again." } });
+  expect(screen.getByRole("button", { name: "Dismiss" })).toBeTruthy();
+  act(() => vi.advanceTimersByTime(7500));
+  expect(clearNotice).not.toHaveBeenCalled();
+  act(() => vi.advanceTimersByTime(1000));
+  expect(clearNotice).toHaveBeenCalled();
+});
+
+test("Ctrl+Z undoes while the undo toast shows, never in a text field, never after it closed", () => {
+  const { undo } = show();
+  const field = document.createElement("textarea");
+  document.body.append(field);
+  fireEvent.keyDown(field, { key: "z", ctrlKey: true });
+  expect(undo).not.toHaveBeenCalled();
+  fireEvent.keyDown(window, { key: "z", ctrlKey: true, shiftKey: true });
+  expect(undo).not.toHaveBeenCalled();
+  fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+  expect(undo).toHaveBeenCalledTimes(1);
+  fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+  expect(undo).toHaveBeenCalledTimes(1);
+});
+
+test("Ctrl+Z does nothing for a toast without undo", () => {
+  const { undo } = show({ canUndo: false });
+  fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+  expect(undo).not.toHaveBeenCalled();
+});
