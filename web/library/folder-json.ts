@@ -55,6 +55,14 @@ function valueEnd(text: string, at: number): number {
 // A JSON object's members in the order of the text; null when the text is not JSON or not
 // an object. A repeated key keeps its first place and its last value, as JSON.parse does.
 export function parseJsonObjectInOrder(text: string): Map<string, unknown> | null {
+  const texts = jsonObjectMemberTexts(text);
+  if (texts === null) return null;
+  return new Map(Array.from(texts, ([key, value]) => [key, JSON.parse(value) as unknown]));
+}
+
+// The same members, each as the JSON text of its value, for readers that keep the order of
+// nested objects too.
+export function jsonObjectMemberTexts(text: string): Map<string, string> | null {
   let whole: unknown;
   try {
     whole = JSON.parse(text);
@@ -62,7 +70,7 @@ export function parseJsonObjectInOrder(text: string): Map<string, unknown> | nul
     return null;
   }
   if (typeof whole !== "object" || whole === null || Array.isArray(whole)) return null;
-  const members = new Map<string, unknown>();
+  const members = new Map<string, string>();
   let at = skipWhiteSpace(text, 0) + 1;
   for (;;) {
     at = skipWhiteSpace(text, at);
@@ -72,7 +80,7 @@ export function parseJsonObjectInOrder(text: string): Map<string, unknown> | nul
     at = skipWhiteSpace(text, keyEnd) + 1;
     at = skipWhiteSpace(text, at);
     const end = valueEnd(text, at);
-    members.set(key, JSON.parse(text.slice(at, end)));
+    members.set(key, text.slice(at, end));
     at = skipWhiteSpace(text, end);
     if (text[at] === ",") at++;
     else break;
