@@ -46,8 +46,23 @@ function chromaFloor({ l, h }: Oklch): number {
   return l > 0.88 ? 0.06 : 0.035;
 }
 
+// Colour pills test every matching row's colour, and libraries repeat colours: the preset of
+// each hex is worked out once.
+const classified = new Map<string, string | null>();
+const CLASSIFIED_LIMIT = 20_000;
+
 /** The colour preset a hex colour belongs to, or null. */
 export function classifyColour(hex: string): string | null {
+  const key = hex.toLowerCase();
+  const known = classified.get(key);
+  if (known !== undefined) return known;
+  const preset = classifyUncached(hex);
+  if (classified.size >= CLASSIFIED_LIMIT) classified.clear();
+  classified.set(key, preset);
+  return preset;
+}
+
+function classifyUncached(hex: string): string | null {
   const colour = oklchOf(hex);
   if (!colour) return null;
   const { l, c, h } = colour;
