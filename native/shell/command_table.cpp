@@ -19,10 +19,13 @@
 #include "shell/settings_window.h"
 #include "shell/shell_services.h"
 #include "shell/tray.h"
+#include "transcription/whisper_models.h"
 
 namespace quarn::dispatcher {
 
 namespace {
+
+namespace whisper_models = transcription::whisper_models;
 
 using enum Kind;
 
@@ -226,10 +229,26 @@ std::vector<Command> build_table() {
     });
 
     // Speech to text
-    add("whisper_models", Sync, {});
-    add("download_whisper_model", Async, {arg::string("name")});
-    add("remove_whisper_model", Sync, {arg::string("name")});
-    add("cancel_whisper_download", Sync, {});
+    add("whisper_models", Sync, {}, [](const Invocation&) {
+        return Answer::of(json(whisper_models::whisper_models(whisper_models::installed_catalog())));
+    });
+    add("download_whisper_model", Async, {arg::string("name")}, [](const Invocation& inv) {
+        ShellServices* shell = inv.shell;
+        auto report = [shell](const whisper_models::WhisperDownloadProgress& p) {
+            if (!shell) return;
+            shell->run_on_main([shell, payload = json(p)] { shell->emit(whisper_models::kProgressEvent, payload); });
+        };
+        return answer(whisper_models::download_whisper_model(whisper_models::installed_catalog(),
+                                                             inv.state->whisper_model_download, inv.string("name"),
+                                                             report));
+    });
+    add("remove_whisper_model", Sync, {arg::string("name")}, [](const Invocation& inv) {
+        return answer(whisper_models::remove_whisper_model(whisper_models::installed_catalog(), inv.string("name")));
+    });
+    add("cancel_whisper_download", Sync, {}, [](const Invocation& inv) {
+        whisper_models::cancel_whisper_download(inv.state->whisper_model_download);
+        return Answer::of(nullptr);
+    });
     add("transcribe_audio_file", Async,
         {arg::string("path"), arg::string_or_null("language"), arg::string_or_null("model")});
 

@@ -4,6 +4,7 @@
 #include "panels/capture_files.h"
 #include "panels/floating_panels.h"
 #include "shell/tray.h"
+#include "transcription/whisper_models.h"
 
 namespace quarn {
 
@@ -14,6 +15,7 @@ struct ManagedState {
     StagedCaptureFiles staged_capture_files;
     // Registered by the setup hook's menu-bar step.
     TrayMenu tray_menu;
+    transcription::whisper_models::WhisperModelDownload whisper_model_download;
 };
 
 }  // namespace quarn
