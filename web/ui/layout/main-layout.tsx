@@ -25,6 +25,7 @@ import {
 } from "./layout-settings";
 import { layoutShortcut } from "./layout-shortcuts";
 import { useMainWindowServices } from "./main-window-services";
+import { sinceLastSyncText } from "../../sync/use-sync-state";
 import { useCaptureController } from "../../capture/use-capture-controller";
 import type { ListenFn } from "./use-shell-event";
 import { DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfItem, pathOfView, viewOfPath } from "./view-paths";
@@ -93,8 +94,15 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
   );
   const openItemId = openItemOfPath(path);
   const itemCount = library.overview.total + library.overview.xBookmarks;
-  useMainWindowServices({ services: library.services, itemCount, host, openItemId, listenTo, notify });
-  useTrayBridge({ inboxCount: library.overview.inbox });
+  const sync = useMainWindowServices({ services: library.services, itemCount, host, openItemId, listenTo, notify });
+  useTrayBridge({ inboxCount: library.overview.inbox, syncState: sync.state });
+  const syncLine = useMemo(
+    () =>
+      sync.method === "off"
+        ? { state: "off" as const, method: "icloud" as const }
+        : { state: sync.state, method: sync.method, problem: sync.problem, sinceLastSync: sinceLastSyncText(sync.lastSyncedAt) },
+    [sync.method, sync.state, sync.problem, sync.lastSyncedAt],
+  );
   useCaptureController({
     services: library.services,
     collections: library.collections,
@@ -129,7 +137,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
       <div data-region="sidebar-column" className="flex h-full shrink-0 flex-col bg-desktop-sidebar" style={{ width: sidebarWidth }}>
         <div data-window-strip style={{ height: HEADER_HEIGHT }} className="shrink-0" />
         <div data-region="sidebar" className="min-h-0 flex-1">
-          <LibrarySidebar collapsed={collapsed} onOpenSettings={() => void openSettingsWindow(shell)} />
+          <LibrarySidebar collapsed={collapsed} sync={syncLine} onOpenSettings={() => void openSettingsWindow(shell)} />
         </div>
       </div>
       <div data-region="sidebar-border" className="h-full w-px shrink-0 bg-ink/10" />

@@ -13,6 +13,7 @@ import { useShellEvent, type ListenFn } from "./use-shell-event";
 import { WindowLabels } from "../../pages/window-labels";
 import { listen } from "../../pages/shell";
 import { afterLibraryAiChange, useBackgroundJobs, type PageJobs } from "../../enrichment/use-background-jobs";
+import { useSyncState, type SyncState } from "../../sync/use-sync-state";
 
 export interface MainWindowServicesInput {
   services: LibraryService | null;
@@ -33,7 +34,7 @@ export function useMainWindowServices({
   notify,
   listenTo = listen,
   now = () => new Date(),
-}: MainWindowServicesInput): void {
+}: MainWindowServicesInput): SyncState {
   const client = useQueryClient();
   const latestHost = useRef(host);
   latestHost.current = host;
@@ -44,10 +45,21 @@ export function useMainWindowServices({
 
   // The job runner's part in the settings window's "library-ai"; the runner is mounted below.
   const jobsRef = useRef<PageJobs | null>(null);
+  const sync = useSyncState(services);
+  const latestSync = useRef(sync);
+  latestSync.current = sync;
   const withJobs = (current: LayoutActionHost): LayoutActionHost => {
     const jobs = jobsRef.current;
-    if (!jobs) return current;
-    return { ...current, settings: { reloadLibraryAi: () => void afterLibraryAiChange(client, jobs.runner), ...current.settings } };
+    const syncActions = {
+      rereadSyncMethod: () => latestSync.current.rereadMethod(),
+      syncNow: () => latestSync.current.syncNow(),
+      syncStatus: () => {
+        const { method, state, lastSyncedAt, problem } = latestSync.current;
+        return { method, state, lastSyncedAt, problem };
+      },
+    };
+    const reload = jobs ? { reloadLibraryAi: () => void afterLibraryAiChange(client, jobs.runner) } : {};
+    return { ...current, settings: { ...syncActions, ...reload, ...current.settings } };
   };
 
   useShellEvent<{ type?: unknown }>("settings://change", (change) => void handleSettingsChange(withJobs(latestHost.current), change), true, listenTo);
@@ -89,5 +101,6 @@ export function useMainWindowServices({
   }, [services, openItemId, client, shownChecks]);
 
   // The background jobs over the open library.
-  jobsRef.current = useBackgroundJobs({ services, itemCount });
+  jobsRef.current = useBackgroundJobs({ services, itemCount, lastSyncedAt: sync.lastSyncedAt });
+  return sync;
 }

@@ -1,0 +1,130 @@
+// The main window's sync state: one scheduler per page over the opened library's engine, the
+// method in local storage, the connectivity watcher's verdict, the library's local changes and
+// the settings window, which receives every change of the status.
+import { onlineManager, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import dayjs from "dayjs";
+import relativeTime from "dayjs/plugin/relativeTime";
+import { useEffect, useSyncExternalStore } from "react";
+import { readSyncMethod, SYNC_METHOD_KEY, type SyncMethod } from "../enrichment/first-cloud-sync";
+import { refreshLibraryQueries } from "../library/library-context";
+import type { LibraryService } from "../library/library-service";
+import { emitTo } from "../pages/shell";
+import type { CloudStorage } from "./cloud-storage";
+import { ICloudRemote } from "./icloud-remote";
+import { SyncScheduler, type SyncStatus } from "./sync-status";
+
+dayjs.extend(relativeTime);
+
+export const SYNC_STATUS_EVENT = "settings://sync-status";
+export const googleDriveNotConnected = "Google Drive isn't connected. Connect it in Settings › Sync.";
+
+export function writeSyncMethod(method: SyncMethod): void {
+  try {
+    globalThis.localStorage?.setItem(SYNC_METHOD_KEY, method);
+  } catch {
+    // Storage that can't be written keeps the old method.
+  }
+}
+
+// Google Drive's remote comes with its sign-in; until then every call says it isn't connected.
+const unconnectedDrive: CloudStorage = {
+  placeName: "Google Drive",
+  download: () => Promise.reject(new Error(googleDriveNotConnected)),
+  upload: () => Promise.reject(new Error(googleDriveNotConnected)),
+  delete: () => Promise.reject(new Error(googleDriveNotConnected)),
+};
+
+export function makeRemote(method: "icloud" | "google-drive"): CloudStorage {
+  return method === "icloud" ? new ICloudRemote() : unconnectedDrive;
+}
+
+interface PageSync {
+  scheduler: SyncScheduler;
+  listeners: Set<() => void>;
+  status: SyncStatus;
+}
+
+const pageSyncs = new WeakMap<QueryClient, PageSync>();
+
+export function pageSyncFor(client: QueryClient): PageSync {
+  let sync = pageSyncs.get(client);
+  if (!sync) {
+    const listeners = new Set<() => void>();
+    const made: PageSync = { listeners, status: { method: "off", state: "off", lastSyncedAt: null, problem: null } } as PageSync;
+    made.scheduler = new SyncScheduler({
+      readMethod: () => readSyncMethod(),
+      writeMethod: writeSyncMethod,
+      makeRemote,
+      refreshViews: () => refreshLibraryQueries(client),
+      onStatus: (status) => {
+        made.status = status;
+        for (const listener of [...listeners]) listener();
+        emitTo("settings", SYNC_STATUS_EVENT, status).catch(() => undefined);
+      },
+    });
+    made.status = made.scheduler.status();
+    sync = made;
+    pageSyncs.set(client, sync);
+  }
+  return sync;
+}
+
+export interface SyncState extends SyncStatus {
+  isCloudSyncEnabled: boolean;
+  syncNow(): void;
+  saveMethod(method: SyncMethod): void;
+  rereadMethod(): void;
+  syncChanges(): void;
+}
+
+export function useSyncState(services: LibraryService | null): SyncState {
+  const client = useQueryClient();
+  const sync = pageSyncFor(client);
+  const { scheduler } = sync;
+  const status = useSyncExternalStore(
+    (listener) => {
+      sync.listeners.add(listener);
+      return () => sync.listeners.delete(listener);
+    },
+    () => sync.status,
+  );
+
+  useEffect(() => {
+    scheduler.setOnline(onlineManager.isOnline());
+    return onlineManager.subscribe((online) => scheduler.setOnline(online));
+  }, [scheduler]);
+
+  useEffect(() => {
+    // A page's fake library may come without an engine or an index.
+    if (!services?.sync) return;
+    scheduler.setEngine(services.sync);
+    const unsubscribe = services.database?.onLocalChange(() => scheduler.syncChanges());
+    return () => {
+      unsubscribe?.();
+      scheduler.setEngine(null);
+    };
+  }, [services, scheduler]);
+
+  useEffect(() => {
+    if (typeof window === "undefined") return;
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === SYNC_METHOD_KEY) scheduler.rereadMethod();
+    };
+    window.addEventListener("storage", onStorage);
+    return () => window.removeEventListener("storage", onStorage);
+  }, [scheduler]);
+
+  return {
+    ...status,
+    isCloudSyncEnabled: status.method !== "off",
+    syncNow: () => scheduler.syncNow(),
+    saveMethod: (method) => scheduler.saveMethod(method),
+    rereadMethod: () => scheduler.rereadMethod(),
+    syncChanges: () => scheduler.syncChanges(),
+  };
+}
+
+// The sidebar's time since the last sync, in words ("2 minutes ago").
+export function sinceLastSyncText(lastSyncedAt: number | null, now: number = Date.now()): string | null {
+  return lastSyncedAt === null ? null : dayjs(lastSyncedAt).from(now);
+}
