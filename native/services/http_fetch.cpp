@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <cstdlib>
 #include <curl/curl.h>
 
 namespace quarn::http_fetch {
@@ -136,6 +138,33 @@ bool has_header(const HeaderList& headers, const char* name) {
 
 }  // namespace
 
+bool is_public_address(const std::string& ip) {
+    auto v4_public = [](const unsigned char* a) {
+        if (a[0] == 0 || a[0] == 10 || a[0] == 127) return false;
+        if (a[0] == 100 && (a[1] & 0xC0) == 64) return false;
+        if (a[0] == 169 && a[1] == 254) return false;
+        if (a[0] == 172 && (a[1] & 0xF0) == 16) return false;
+        if (a[0] == 192 && a[1] == 168) return false;
+        return true;
+    };
+    unsigned char b[16];
+    if (inet_pton(AF_INET, ip.c_str(), b) == 1) return v4_public(b);
+    if (inet_pton(AF_INET6, ip.c_str(), b) != 1) return false;
+    static const unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static const unsigned char unspecified[16] = {};
+    if (std::memcmp(b, loopback, 16) == 0 || std::memcmp(b, unspecified, 16) == 0) return false;
+    if ((b[0] & 0xFE) == 0xFC) return false;                 // fc00::/7
+    if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return false;  // fe80::/10
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(b, mapped, 12) == 0) return v4_public(b + 12);
+    return true;
+}
+
+bool public_only_checks_enabled() {
+    const char* allow = std::getenv("QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES");
+    return !(allow && std::string(allow) == "1");
+}
+
 std::optional<std::string> normalise_url(const std::string& url) {
     UrlHandle h;
     if (curl_url_set(h.u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
@@ -161,6 +190,7 @@ struct Transfer {
     std::string location;
     bool hop_head_done = false;
     bool hop_redirects = false;
+    bool refused_address = false;
 
     // Under the client's lock.
     bool started = false;
@@ -306,6 +336,19 @@ void Client::Impl::fail(Transfer* t, const std::string& sentence) {
     if (reader) deliveries.push_back([reader, sentence] { reader(Error{sentence}); });
 }
 
+namespace {
+
+// Runs after each connection is made and before the request is sent: a public-only
+// request stops at an address that is not public.
+int check_connected_address(void* clientp, char* primary_ip, char*, int, int) {
+    auto* t = static_cast<Transfer*>(clientp);
+    if (is_public_address(primary_ip ? primary_ip : "")) return CURL_PREREQFUNC_OK;
+    t->refused_address = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+}  // namespace
+
 void Client::Impl::start_hop(const std::shared_ptr<Transfer>& shared) {
     Transfer* t = shared.get();
     t->status = 0;
@@ -330,6 +373,10 @@ void Client::Impl::start_hop(const std::shared_ptr<Transfer>& shared) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    if (t->request.public_only && public_only_checks_enabled()) {
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, check_connected_address);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
+    }
 
     const std::string& m = r.method;
     const bool with_body = r.body.has_value();
@@ -400,6 +447,9 @@ void Client::Impl::finished(Transfer* t, CURLcode code) {
     {
         std::lock_guard lock(mutex);
         head_ready = t->head_ready;
+    }
+    if (code != CURLE_OK && t->refused_address) {
+        return fail(t, send_failure("the address is not a public one."));
     }
     if (code != CURLE_OK) {
         return fail(t, head_ready ? "error reading the response body: " + reason_of(code) : send_failure(reason_of(code)));

@@ -26,6 +26,8 @@ struct Request {
     HeaderList headers = {};
     std::optional<Bytes> body = std::nullopt;
     Redirect redirect = Redirect::Follow;
+    // Every connection of the request, redirects included, must reach a public address.
+    bool public_only = false;
 };
 
 struct ResponseHead {
@@ -45,6 +47,14 @@ inline constexpr const char* kSendFailure = "error sending request";
 // The address in the form it is fetched and matched in: parsed, scheme and host lower
 // case, default port dropped, fragment removed. Nothing for anything but http and https.
 std::optional<std::string> normalise_url(const std::string& url);
+
+// True for an address outside loopback, private, shared and link-local ranges (IPv4
+// 0/8, 10/8, 100.64/10, 127/8, 169.254/16, 172.16/12, 192.168/16; IPv6 ::1, fc00::/7,
+// fe80::/10, and the IPv4-mapped forms of the IPv4 ranges). Text that is no address: false.
+bool is_public_address(const std::string& ip);
+
+// The check is off when QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES is "1" (tests serve on 127.0.0.1).
+bool public_only_checks_enabled();
 
 // Requests by id, each owned by the window label that opened it. Callbacks run on the
 // client's own thread or on the caller's, never with a lock held.

@@ -113,6 +113,10 @@ void http(const std::string& op, const std::string& label, const std::vector<con
             else if (*redirect == "error") request.redirect = http_fetch::Redirect::Error;
             else if (*redirect != "follow") return resolve(missing(op, "\"follow\", \"manual\" or \"error\""));
         }
+        if (auto it = args.find("publicOnly"); it != args.end() && !it->is_null()) {
+            if (!it->is_boolean()) return resolve(missing(op, "publicOnly as true or false"));
+            request.public_only = it->get<bool>();
+        }
         auto scope = [grants](const std::string& u) { return capabilities::scope_allows(grants, "shell:http.fetch", u); };
         auto id = client.open(label, std::move(request), scope);
         return resolve(id ? Answer::of(*id) : Answer::reject(id.error()));

@@ -417,3 +417,51 @@ TEST(HttpFetch, AddressesAreNormalised) {
     EXPECT_EQ(http_fetch::normalise_url("ftp://example.com/"), std::nullopt);
     EXPECT_EQ(http_fetch::normalise_url("mailto:a@example.com"), std::nullopt);
 }
+
+TEST(HttpFetchPublicOnly, AddressRangesTable) {
+    struct Case {
+        const char* ip;
+        bool is_public;
+    };
+    const Case cases[] = {
+        {"0.1.2.3", false},        {"10.0.0.1", false},       {"100.64.0.1", false},    {"100.127.255.255", false},
+        {"100.128.0.1", true},     {"127.0.0.1", false},      {"169.254.169.254", false}, {"172.16.0.1", false},
+        {"172.31.255.255", false}, {"172.32.0.1", true},      {"192.168.1.1", false},   {"192.169.0.1", true},
+        {"93.184.216.34", true},   {"::1", false},            {"::", false},            {"fc00::1", false},
+        {"fd12:3456::1", false},   {"fe80::1", false},        {"febf::1", false},       {"fec0::1", true},
+        {"2001:db8::1", true},     {"::ffff:127.0.0.1", false}, {"::ffff:169.254.169.254", false},
+        {"::ffff:10.1.2.3", false}, {"::ffff:8.8.8.8", true}, {"not an address", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        EXPECT_EQ(http_fetch::is_public_address(c.ip), c.is_public);
+    }
+}
+
+TEST(HttpFetchPublicOnly, ALoopbackServerIsRefusedForAPublicOnlyRequestAndItsRedirects) {
+    ::unsetenv("QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES");
+    Server server;
+    int served = 0;
+    server->Get("/picture", [&served](const httplib::Request&, httplib::Response& res) {
+        ++served;
+        res.set_content("bytes", "image/png");
+    });
+    Client client;
+
+    auto refused = open(client, {.url = server.url("/picture"), .public_only = true});
+    auto head = send(client, refused);
+    ASSERT_FALSE(head.ok());
+    EXPECT_NE(head.error().find("error sending request"), std::string::npos);
+    EXPECT_NE(head.error().find("not a public one"), std::string::npos);
+    EXPECT_EQ(served, 0);
+
+    // The same address without the option, and with the check turned off for tests, is fetched.
+    auto plain = open(client, {.url = server.url("/picture")});
+    ASSERT_TRUE(send(client, plain).ok());
+    ::setenv("QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES", "1", 1);
+    auto allowed = open(client, {.url = server.url("/picture"), .public_only = true});
+    auto allowed_head = send(client, allowed);
+    ::unsetenv("QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES");
+    ASSERT_TRUE(allowed_head.ok()) << allowed_head.error();
+    EXPECT_EQ(served, 2);
+}

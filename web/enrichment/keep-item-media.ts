@@ -68,7 +68,9 @@ export function keepItemMediaBody(options: KeepItemMediaOptions): JobBody<{ item
           const timeout = AbortSignal.timeout(KEPT_PICTURE_TIMEOUT_MS);
           const response = await app.pictures.fetch(withMapsAccessToken(url, access), {
             signal: AbortSignal.any([signal, timeout]),
-          });
+            // Picture addresses come from fetched pages: only public hosts are reached.
+            publicOnly: true,
+          } as RequestInit);
           if (response.status < 200 || response.status > 299) {
             await response.body?.cancel().catch(() => undefined);
             throw new Error(`The picture returned HTTP ${response.status}.`);

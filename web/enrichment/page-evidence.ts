@@ -222,7 +222,7 @@ export interface CandidatePictureServices {
   fetch: FetchFunction;
   prepareForModel(bytes: Uint8Array, mediaType?: string): Promise<PreparedPicture>;
   // The web picture download; the shell's, with the fetch above, unless a test gives another.
-  download?: (fetch: FetchFunction, address: string, timeoutMs: number) => Promise<WebPicture>;
+  download?: (fetch: FetchFunction, address: string, timeoutMs: number, publicOnly: boolean) => Promise<WebPicture>;
 }
 
 // Every candidate downloaded at once; small pictures and failed downloads are dropped, a
@@ -232,7 +232,8 @@ export async function candidatePictures(candidates: readonly ImageCandidate[], s
   const results = await Promise.all(
     candidates.map(async (candidate): Promise<KeptCandidate | undefined> => {
       try {
-        const fetched = await download(services.fetch, candidate.url, EvidenceLimits.imageRequestTimeoutMs);
+        // Candidate addresses come from the page: only public hosts are reached.
+        const fetched = await download(services.fetch, candidate.url, EvidenceLimits.imageRequestTimeoutMs, true);
         const picture = await services.prepareForModel(fetched.bytes, fetched.mediaType);
         if (Math.max(picture.width, picture.height) < EvidenceLimits.minimumImageEdge) return undefined;
         return { ...candidate, picture };

@@ -214,10 +214,12 @@ export class PageReader {
 
   private async answersHead(address: string): Promise<boolean> {
     try {
+      // The address comes from the page: only public hosts are reached.
       const response = await this.fetch(address, {
         method: "HEAD",
         signal: AbortSignal.timeout(PageReaderSettings.previewImageTimeoutMs),
-      });
+        publicOnly: true,
+      } as RequestInit);
       return response.ok;
     } catch {
       return false;

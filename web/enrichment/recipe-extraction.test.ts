@@ -67,7 +67,7 @@ const recipe = (fields: Record<string, unknown> = {}) => ({
 
 test("an ingredient with three measures fails validation", () => {
   const answer = recipe();
-  answer.ingredients[1].measures.push({ amount: 1, unit: "cup", pluralUnit: "cups" });
+  (answer.ingredients[1].measures as unknown[]).push({ amount: 1, unit: "cup", pluralUnit: "cups" });
   expect(recipeSchema.safeParse(answer).success).toBe(false);
   expect(recipeSchema.safeParse(recipe()).success).toBe(true);
 });

@@ -1,4 +1,6 @@
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { fetch as shellFetch, setShellTransport } from "../pages/shell";
+import { useTestHost } from "../test/library-fixture";
 import { picture, redirect, startPageServer, type PageServer } from "../test/page-server";
 import { PageReaderSettings } from "./page-reader";
 import { fetchWebPicture, IMAGE_TOO_LARGE, isWebImageFetchError, NOT_A_RASTER_IMAGE, TOO_MANY_REDIRECTS, WebImageFetchError } from "./web-picture-fetch";
@@ -113,4 +115,21 @@ test("one time-out covers the redirects and the body", async () => {
     response.write(new Uint8Array(10));
   });
   await expect(fetchWebPicture(globalThis.fetch, `${server.origin}/slow`, 300)).rejects.toMatchObject({ name: "TimeoutError" });
+});
+
+describe("through the shell's HTTP plug-in", () => {
+  const checked = useTestHost();
+  const unchecked = useTestHost({ env: { QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES: "1" } });
+
+  test("a page-derived picture on 127.0.0.1 is refused while the address check is on", async () => {
+    setShellTransport({ kind: "test-host", url: checked.url });
+    server.requests.length = 0;
+    await expect(fetchWebPicture(shellFetch, `${server.origin}/hop6`, 5_000, true)).rejects.toThrow(/error sending request/);
+    expect(server.requests).toHaveLength(0);
+  });
+
+  test("the check is off for tests by the host's environment only", async () => {
+    setShellTransport({ kind: "test-host", url: unchecked.url });
+    expect((await fetchWebPicture(shellFetch, `${server.origin}/hop6`, 5_000, true)).bytes).toEqual(PNG);
+  });
 });

@@ -54,13 +54,15 @@ export async function fetchWebPicture(
   fetch: FetchFunction,
   address: string,
   timeoutMs: number = PageReaderSettings.requestTimeoutMs,
+  // For addresses found in fetched pages: only public hosts are reached.
+  publicOnly = false,
 ): Promise<WebPicture> {
   const signal = AbortSignal.timeout(timeoutMs);
   let current = new URL(address);
   let redirects = 0;
   let response: Response;
   for (;;) {
-    response = await fetch(current.href, { headers: pictureHeaders(current), redirect: "manual", signal });
+    response = await fetch(current.href, { headers: pictureHeaders(current), redirect: "manual", signal, ...(publicOnly && { publicOnly }) } as RequestInit);
     const location = response.headers.get("location");
     if (!REDIRECT_STATUSES.has(response.status) || location === null) break;
     await cancel(response);

@@ -65,7 +65,13 @@ function headersOf(pairs: [string, string][]): Headers {
   return headers;
 }
 
-export async function fetch(input: string | URL | Request, init?: RequestInit): Promise<Response> {
+// `publicOnly`: every connection of the request, redirects included, must reach a public
+// address (for addresses taken from fetched pages); the native side checks the resolved one.
+export interface ShellRequestInit extends RequestInit {
+  publicOnly?: boolean;
+}
+
+export async function fetch(input: string | URL | Request, init?: ShellRequestInit): Promise<Response> {
   const signal = init?.signal ?? (input instanceof Request ? input.signal : undefined) ?? undefined;
   if (signal?.aborted) throw abortReason(signal);
 
@@ -90,6 +96,7 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
       headers: [...headers],
       body: body ? base64(body) : null,
       redirect: init?.redirect ?? (input instanceof Request ? input.redirect : "follow"),
+      ...(init?.publicOnly && { publicOnly: true }),
     });
   } catch (error) {
     throw failure(error);
