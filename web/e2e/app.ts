@@ -61,6 +61,8 @@ export async function startApp(prepare?: (home: string) => void, options: { home
     GDK_BACKEND: "x11",
     // A GLib critical ends the process, so a new one fails the run.
     G_DEBUG: "fatal-criticals",
+    // Web processes that outlive the session would still be writing this cache into HOME.
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
   prepare?.(home);
   const port = await freePort();
@@ -89,7 +91,14 @@ export async function startApp(prepare?: (home: string) => void, options: { home
       }
       webDriver.kill("SIGTERM");
       // The ending web processes may still be writing their caches there.
-      if (!stopOptions.keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+      // A folder left behind in the temporary folder is harmless; a failed test for it is not.
+      if (!stopOptions.keepHome) {
+        try {
+          rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+        } catch (error) {
+          console.warn(`Left the test home ${home}: ${String(error)}`);
+        }
+      }
     },
   };
 }
