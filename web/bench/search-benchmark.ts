@@ -153,9 +153,9 @@ async function main(): Promise<void> {
     // X-bookmark condition (json_extract of content_json, no index) is then judged on those only.
     page(`    first page of "all" (X-bookmark condition on the rows walked)`, libraryQueryFor(all, "", []));
     page(`    first page of "inbox" (X-bookmark condition on the rows walked)`, libraryQueryFor(placeForView("inbox"), "", []));
-    // Counts judge it on every live row, parsing each row's content_json.
-    cases.push({ name: `    view stats of "all" (X-bookmark condition on every live row)`, run: () => items.getViewStats(all), count: async () => 0 });
-    cases.push({ name: "(3) overview counts (X-bookmark condition on every live row)", run: () => items.getOverview(), count: async () => 0 });
+    // Counts judge it on every live row, read from the live counts index (no content_json).
+    cases.push({ name: `    view stats of "all" (X-bookmark condition from the live counts index)`, run: () => items.getViewStats(all), count: async () => 0 });
+    cases.push({ name: "(3) overview counts (X-bookmark condition from the live counts index)", run: () => items.getOverview(), count: async () => 0 });
 
     quiet("\n" + "Per case: the repository call (median), its statements sent one by one through the bridge (sum of medians), the same statements in the sqlite3 shell (sum of per-run means), bridge/shell.");
     const quietError = console.error;
