@@ -1,6 +1,7 @@
 #include "services/icloud_drive.h"
 
 #include <cstdlib>
+#include <system_error>
 
 #include "library/library_files.h"
 
@@ -16,9 +17,17 @@ std::optional<std::filesystem::path> container_folder() {
     return path;
 }
 
+// The stand-in's placeholder ".<name>.icloud" holds the file's own bytes; a download request
+// renames it to the file's name, as the system would once the download has finished. A file
+// that is already there, or has no placeholder, leaves nothing to do.
 Status request_download(const std::filesystem::path& path) {
-    if (path.empty() || !path.is_absolute()) return error("Couldn't find that file in iCloud Drive.");
-    // The stand-in keeps every file local, so a request has nothing to fetch.
+    if (path.empty() || !path.is_absolute() || !path.has_filename()) return error("Couldn't find that file in iCloud Drive.");
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return {};
+    std::filesystem::path placeholder = path.parent_path() / ("." + path.filename().string() + ".icloud");
+    if (!std::filesystem::is_regular_file(placeholder, ec)) return {};
+    std::filesystem::rename(placeholder, path, ec);
+    if (ec) return error("iCloud Drive couldn't download that file yet.");
     return {};
 }
 

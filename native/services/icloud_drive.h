@@ -16,7 +16,8 @@ namespace quarn::icloud_drive {
 std::optional<std::filesystem::path> container_folder();
 
 // Asks the system to start downloading the item at an absolute path; returns once the
-// request is accepted, without waiting for the download.
+// request is accepted, without waiting for the download. The stand-in turns the placeholder
+// ".<name>.icloud", whose bytes are the file's, into the file at once.
 Status request_download(const std::filesystem::path& path);
 
 }  // namespace quarn::icloud_drive

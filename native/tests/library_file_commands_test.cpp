@@ -201,6 +201,17 @@ TEST_F(LibraryFileCommandsTest, AClimbingPathFailsEveryPathCommandBeforeAnyWork)
     EXPECT_FALSE(fs::exists(lib()));
 }
 
+TEST_F(LibraryFileCommandsTest, TheStandInTurnsAPlaceholderIntoItsFileOnADownloadRequest) {
+    fs::path cloud = use_icloud_stand_in();
+    test::write_file(cloud / "items" / "a" / ".item.json.icloud", "{\"id\":\"a\"}");
+    expect_value(call("download_icloud_file", {{"path", "items/a/item.json"}}), nullptr);
+    EXPECT_FALSE(fs::exists(cloud / "items" / "a" / ".item.json.icloud"));
+    EXPECT_EQ(test::read_file(cloud / "items" / "a" / "item.json"), "{\"id\":\"a\"}");
+    // Asked again, or for a file without a placeholder, there is nothing to do.
+    expect_value(call("download_icloud_file", {{"path", "items/a/item.json"}}), nullptr);
+    expect_value(call("download_icloud_file", {{"path", "items/b/item.json"}}), nullptr);
+}
+
 TEST_F(LibraryFileCommandsTest, WithoutICloudDriveTheIcloudRootIsUnavailable) {
     for (const char* name : {"read_library_text", "read_library_bytes", "list_library_folder", "remove_library_path"}) {
         SCOPED_TRACE(name);

@@ -41,6 +41,14 @@ describe("ICloudRemote", () => {
     expect(remote.isDownloadPending("items/n1/item.json")).toBe(true);
   });
 
+  test("on the stand-in, the download request turns the placeholder into its file for the next read", async () => {
+    writeFileSync(join(host.icloudFolder!, "items/n1/.item.json.icloud"), '{"id":"n1"}');
+    const remote = new ICloudRemote();
+    expect(await remote.download("items/n1/item.json")).toBe(null);
+    expect(new TextDecoder().decode((await remote.download("items/n1/item.json"))!)).toBe('{"id":"n1"}');
+    expect(remote.isDownloadPending("items/n1/item.json")).toBe(false);
+  });
+
   test("a path in a folder that doesn't exist reads as absent", async () => {
     const { remote, requested } = remoteWithRequests();
     expect(await remote.download("items/missing/item.json")).toBe(null);

@@ -156,11 +156,15 @@ describe("the manifest", () => {
     expect(readFileSync(cloudPath("library.json"), "utf8")).toBe(text);
   });
 
-  test("a library.json that is only a placeholder fails the run after asking for its download", async () => {
-    writeFileSync(cloudPath(".library.json.icloud"), "placeholder");
-    await put(A, note("n1", "Kept", "2026-01-05T00:00:00.000Z#dev_A"));
+  test("a library.json that is only a placeholder fails the run, and the next run honours its deletions", async () => {
+    await put(A, note("n1", "Deleted elsewhere", "2026-01-05T00:00:00.000Z#dev_A"));
+    const manifest = '{"items":{},"deleted":{"n1":"2026-01-06T00:00:00.000Z#dev_B"}}\n';
+    writeFileSync(cloudPath(".library.json.icloud"), manifest);
     await expect(sync(A)).rejects.toThrow("library.json");
-    expect(existsSync(cloudPath("library.json"))).toBe(false);
+    // The stand-in's download request has made the file; nothing of this run replaced it.
+    expect(readFileSync(cloudPath("library.json"), "utf8")).toBe(manifest);
+    expect(await sync(A)).toEqual({ uploaded: 0, downloaded: 1 });
+    expect(await titleOf(A, "n1")).toBe(null);
   });
 
   test("unknown keys are kept, written last, and entries keep their order", async () => {
