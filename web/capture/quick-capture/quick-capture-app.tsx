@@ -25,7 +25,9 @@ import { isSaveKey, quickCaptureKind } from "./quick-capture-kinds";
 
 const handOver = { stage: stageFile, send: sendQuickCaptureDraft };
 
-export function QuickCaptureApp({ drafts = new QuickCaptureDrafts() }: { drafts?: QuickCaptureDrafts }) {
+export function QuickCaptureApp({ drafts: given }: { drafts?: QuickCaptureDrafts }) {
+  // One set of drafts for the life of the page.
+  const [drafts] = useState(() => given ?? new QuickCaptureDrafts());
   const [shown, setShown] = useState<{ kind: QuickCaptureKind; opening: number } | null>(null);
   useSyncExternalStore(
     (listener) => drafts.subscribe(listener),

@@ -70,3 +70,8 @@ test("media are staged all at once, in the order added; a failed staging puts th
   await drafts.save("media", { stage: async () => Promise.reject("Staged capture files are unavailable."), send });
   expect(drafts.draft("media").files).toEqual([a]);
 });
+
+test("an untouched kind gives the same empty draft until it changes", () => {
+  const drafts = new QuickCaptureDrafts();
+  expect(drafts.draft("note")).toBe(drafts.draft("note"));
+});

@@ -13,7 +13,13 @@ export class QuickCaptureDrafts {
   private readonly listeners = new Set<() => void>();
 
   draft<K extends QuickCaptureKind>(kind: K): Extract<FormDraft, { kind: K }> {
-    return (this.drafts.get(kind) ?? emptyDraft(kind)) as Extract<FormDraft, { kind: K }>;
+    // The same object until it changes: the form reads it as an external store.
+    let draft = this.drafts.get(kind);
+    if (!draft) {
+      draft = emptyDraft(kind);
+      this.drafts.set(kind, draft);
+    }
+    return draft as Extract<FormDraft, { kind: K }>;
   }
 
   set(draft: FormDraft): void {

@@ -1,0 +1,168 @@
+// Capture in the real application: the quick-capture panel opened from the tray on each kind
+// (screenshots under artifacts/), a note and a picture saved into the library folder, a link
+// saved offline, and the heads-up display's saved and failed states.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Key } from "selenium-webdriver";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+
+const artifacts = join(repoRoot, "artifacts");
+let app: RunningApp;
+let mainHandle: string;
+
+async function ipc<T>(command: string, body: unknown): Promise<T> {
+  return inPage<T>(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     const text = await r.text();
+     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
+    command,
+    body,
+  );
+}
+
+async function screenshot(name: string): Promise<void> {
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
+
+async function handleOf(page: string): Promise<string> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
+  }
+  throw new Error(`No window shows ${page}`);
+}
+
+async function toMain(): Promise<void> {
+  await app.driver.switchTo().window(mainHandle);
+}
+
+// The tray's item for a kind: the main window opens the panel on it.
+async function openKind(kind: string): Promise<void> {
+  await toMain();
+  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: kind });
+  await app.driver.switchTo().window(await handleOf("quick-capture"));
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === kind, `the ${kind} form`);
+}
+
+function items(): { id: string; record: Record<string, any> }[] {
+  const folder = join(app.home, "Quarn/items");
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder)
+    .filter((id) => existsSync(join(folder, id, "item.json")))
+    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
+}
+
+async function hudState(): Promise<string | null> {
+  await app.driver.switchTo().window(await handleOf("capture-hud"));
+  return script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`);
+}
+
+beforeAll(async () => {
+  // Nothing answers the connectivity probe: the app is offline throughout.
+  process.env.QUARN_PROBE_URL = "http://127.0.0.1:9/probe";
+  app = await startApp();
+  await pageLoaded(app);
+  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  mainHandle = await app.driver.getWindowHandle();
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready", "the library to open", 60000);
+});
+
+afterAll(async () => {
+  delete process.env.QUARN_PROBE_URL;
+  await app?.stop();
+});
+
+test("each quick-capture kind opens on its form", async () => {
+  for (const kind of ["link", "quote", "code", "checklist", "media", "note"]) {
+    await openKind(kind);
+    await screenshot(`quick-capture-${kind}.png`);
+  }
+  await script(`document.querySelector('button[aria-label="Close"]').click()`);
+});
+
+test("a note typed in quick capture lands in the library folder and the display shows it saved", async () => {
+  await openKind("note");
+  const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
+  await area.sendKeys("Buy oat milk\nand some bread for the weekend");
+  await screenshot("quick-capture-note-typed.png");
+  await area.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
+  await waitFor(async () => items().some((i) => i.record.content?.note?.text?.startsWith("Buy oat milk")), "the note in ~/Quarn/items", 20000);
+  const note = items().find((i) => i.record.content?.note?.text?.startsWith("Buy oat milk"))!;
+  expect(note.record.title).toContain("Buy oat milk");
+  await waitFor(async () => (await hudState()) === "saved", "the display to show the saved note");
+  expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Saved to Quarn");
+  await screenshot("capture-hud-saved.png");
+  // Saving reset the draft: the note form opens empty.
+  await openKind("note");
+  expect(await script<string>(`return document.querySelector('textarea[aria-label="Note"]').value`)).toBe("");
+  await script(`document.querySelector('button[aria-label="Close"]').click()`);
+});
+
+test("a link saved offline finishes once the app is back online", async () => {
+  await openKind("link");
+  const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
+  await field.sendKeys("https://www.example.com/reading/list");
+  await screenshot("quick-capture-link-typed.png");
+  await field.sendKeys(Key.ENTER);
+  await waitFor(async () => {
+    if ((await hudState()) !== "saved") return false;
+    return (await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).includes("Finishes once you’re back online");
+  }, "the offline link session", 20000);
+  await screenshot("capture-hud-offline-link.png");
+});
+
+test("a picture chosen in the media form becomes an image item with its size and colours", async () => {
+  const picture = join(app.home, "sunset.png");
+  execFileSync("convert", ["-size", "320x200", "gradient:#ff7a1a-#5a1aff", picture]);
+  await openKind("media");
+  const chooser = await app.driver.findElement({ css: "input[data-media-chooser]" });
+  await chooser.sendKeys(picture);
+  await waitFor(async () => (await script<number>(`return document.querySelectorAll("[data-media-tile]").length`)) === 1, "the picture tile");
+  await screenshot("quick-capture-media-chosen.png");
+  await script(`document.querySelector('button[aria-label="Save file"]').click()`);
+  const sunset = () => items().find((i) => i.record.content?.kind === "image" && i.record.title === "sunset.png");
+  await waitFor(async () => sunset() !== undefined, "the image item", 20000);
+  const image = sunset()!;
+  expect(image.record.content.metadata).toEqual({ width: 320, height: 200, mimeType: "image/png", byteSize: readFileSync(picture).length });
+  expect(image.record.thumbnail).toBe("files/thumbnail.jpg");
+  expect(image.record.appearance.dominantColor).toMatch(/^#[0-9a-f]{6}$/);
+  expect(image.record.appearance.dominantColor).not.toBe("#cfc8b9");
+  expect(existsSync(join(app.home, "Quarn/items", image.id, "files/original.png"))).toBe(true);
+  expect(existsSync(join(app.home, "Quarn/items", image.id, "files/thumbnail.jpg"))).toBe(true);
+});
+
+test("a damaged picture ends as a failed session", async () => {
+  const broken = join(app.home, "broken.png");
+  const whole = execFileSync("convert", ["-size", "64x64", "xc:#336699", "png:-"]);
+  writeFileSync(broken, whole.subarray(0, 40));
+  await openKind("media");
+  await (await app.driver.findElement({ css: "input[data-media-chooser]" })).sendKeys(broken);
+  await waitFor(async () => (await script<number>(`return document.querySelectorAll("[data-media-tile]").length`)) === 1, "the broken tile");
+  await script(`document.querySelector('button[aria-label="Save file"]').click()`);
+  await waitFor(async () => (await hudState()) === "failed", "the failed session", 20000);
+  expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Couldn’t open this image");
+  await screenshot("capture-hud-failed.png");
+});
+
+test("the display shows a working session with its spinner and the pending badge", async () => {
+  await toMain();
+  const snapshot = {
+    session: { id: "shown-working", state: "working", title: "Saving to Quarn", detail: "example.com", applied: [] },
+    pending: 2,
+    collections: [],
+    tags: [],
+  };
+  await ipc("shell:event.emit_to", { target: "capture-hud", event: "capture-hud://snapshot", payload: snapshot });
+  await waitFor(async () => (await hudState()) === "working", "the working card");
+  expect(await script<string | null>(`return document.querySelector("[data-pending-badge]")?.textContent ?? null`)).toBe("2");
+  await screenshot("capture-hud-working.png");
+});
