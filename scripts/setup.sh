@@ -26,6 +26,8 @@ PACKAGES=(
   librsvg2-bin
   libpng-dev libjpeg62-turbo-dev libwebp-dev
   clang libclang-rt-14-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libsoxr-dev
+  espeak-ng sox ffmpeg
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "shell/shell_gtk.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
+#include "transcription/transcriber.h"
 
 namespace quarn::shell {
 
@@ -137,6 +138,8 @@ int run_application(int argc, char** argv) {
     // panels) are the shell's own operations; their grants come with the configuration.
     (void)startup::plugin_order();
 
+    // whisper.cpp and ggml write nothing to standard error.
+    transcription::silence_whisper_logs();
     // The managed state objects, created in their order.
     static ManagedState state;
 

@@ -19,6 +19,7 @@
 #include "shell/settings_window.h"
 #include "shell/shell_services.h"
 #include "shell/tray.h"
+#include "transcription/transcriber.h"
 #include "transcription/whisper_models.h"
 
 namespace quarn::dispatcher {
@@ -250,7 +251,12 @@ std::vector<Command> build_table() {
         return Answer::of(nullptr);
     });
     add("transcribe_audio_file", Async,
-        {arg::string("path"), arg::string_or_null("language"), arg::string_or_null("model")});
+        {arg::string("path"), arg::string_or_null("language"), arg::string_or_null("model")},
+        [](const Invocation& inv) {
+            return answer(transcription::transcribe_audio_file(inv.state->whisper_transcriber, inv.string("path"),
+                                                               inv.string_or_null("language"),
+                                                               inv.string_or_null("model")));
+        });
 
     // Documents and media
     add_raw("copy_picture_to_clipboard", Async, "Send the picture as raw PNG bytes.", [](const Invocation& inv) {

@@ -4,6 +4,7 @@
 #include "panels/capture_files.h"
 #include "panels/floating_panels.h"
 #include "shell/tray.h"
+#include "transcription/transcriber.h"
 #include "transcription/whisper_models.h"
 
 namespace quarn {
@@ -16,6 +17,7 @@ struct ManagedState {
     // Registered by the setup hook's menu-bar step.
     TrayMenu tray_menu;
     transcription::whisper_models::WhisperModelDownload whisper_model_download;
+    transcription::WhisperTranscriber whisper_transcriber;
 };
 
 }  // namespace quarn

@@ -20,6 +20,7 @@
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
 #include "shell/plugin_operations.h"
+#include "transcription/transcriber.h"
 
 using namespace quarn;
 
@@ -82,6 +83,8 @@ int main() {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // whisper.cpp and ggml write nothing to standard error.
+    transcription::silence_whisper_logs();
     ManagedState state;
     dispatcher::Dispatcher commands(nullptr, &state);
     httplib::Server server;

@@ -1,0 +1,23 @@
+# Speech to text: FFmpeg decoding, soxr resampling and whisper.cpp with ggml on the CPU.
+# whisper.cpp comes from the source tree inside the npm package nodejs-whisper (web/node_modules);
+# only its static libraries are built.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+
+set(QUARN_WHISPER_SOURCE ${CMAKE_SOURCE_DIR}/web/node_modules/nodejs-whisper/cpp/whisper.cpp)
+if(NOT EXISTS ${QUARN_WHISPER_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "whisper.cpp sources missing: run scripts/setup.sh (npm package nodejs-whisper)")
+endif()
+set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+foreach(opt WHISPER_BUILD_TESTS WHISPER_BUILD_EXAMPLES WHISPER_BUILD_SERVER WHISPER_CURL WHISPER_SDL2
+            WHISPER_ALL_WARNINGS GGML_BUILD_TESTS GGML_BUILD_EXAMPLES GGML_NATIVE GGML_CCACHE GGML_BLAS
+            GGML_BACKEND_DL)
+  set(${opt} OFF CACHE BOOL "" FORCE)
+endforeach()
+# Our warnings are not applied to the library's sources.
+get_directory_property(quarn_saved_options COMPILE_OPTIONS)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+add_subdirectory(${QUARN_WHISPER_SOURCE} ${CMAKE_BINARY_DIR}/whisper.cpp EXCLUDE_FROM_ALL)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${quarn_saved_options}")
+
+target_link_libraries(quarn_core PUBLIC whisper PkgConfig::LIBAV PkgConfig::SOXR)

@@ -1,0 +1,418 @@
+#include "transcription/transcriber.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <soxr.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <whisper.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include "core/text.h"
+#include "library/library_files.h"
+#include "transcription/whisper_models.h"
+
+namespace quarn::transcription {
+
+namespace fs = std::filesystem;
+
+void to_json(json& j, const TranscriptSegment& s) {
+    j = json::object();
+    j["start"] = s.start;
+    j["end"] = s.end;
+    j["text"] = s.text;
+}
+
+void to_json(json& j, const Transcript& t) {
+    j = json::object();
+    j["text"] = t.text;
+    j["segments"] = t.segments;
+    j["language"] = t.language ? json(*t.language) : json(nullptr);
+    j["engine"] = t.engine;
+    j["model"] = t.model;
+}
+
+namespace {
+
+constexpr int kReadAhead = 64 * 1024;
+
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct IoCloser {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
+int read_fd(void* opaque, uint8_t* buf, int size) {
+    int fd = *static_cast<int*>(opaque);
+    ssize_t n;
+    do n = ::read(fd, buf, static_cast<size_t>(size));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(EIO);
+    return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+}
+
+int64_t seek_fd(void* opaque, int64_t offset, int whence) {
+    int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    }
+    return ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+}
+
+// One sample of a decoded frame as a float, whatever the decoder's format.
+float sample_at(const AVFrame* f, int channel, int index, int channels) {
+    const auto fmt = static_cast<AVSampleFormat>(f->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    const uint8_t* base = planar ? f->extended_data[channel] : f->extended_data[0];
+    const int at = planar ? index : index * channels + channel;
+    switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_U8: return (static_cast<const uint8_t*>(base)[at] - 128) / 128.0f;
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[at] / 32768.0f;
+    case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(base)[at] / 2147483648.0);
+    case AV_SAMPLE_FMT_S64:
+        return static_cast<float>(static_cast<double>(reinterpret_cast<const int64_t*>(base)[at]) / 9223372036854775808.0);
+    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(base)[at];
+    case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(base)[at]);
+    default: return 0.0f;
+    }
+}
+
+}  // namespace
+
+Result<MonoAudio> decode_to_mono(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return error("The audio file couldn't be opened.");
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    constexpr const char* kUnsupported = "This audio format isn't supported.";
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadAhead));
+    if (!buffer) return error(kUnsupported);
+    std::unique_ptr<AVIOContext, IoCloser> io(avio_alloc_context(buffer, kReadAhead, 0, &fd, read_fd, nullptr, seek_fd));
+    if (!io) {
+        av_free(buffer);
+        return error(kUnsupported);
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return error(kUnsupported);
+    raw->pb = io.get();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The file name is the probe's extension hint.
+    const std::string hint = is_valid_utf8(file.filename().string()) ? file.filename().string() : "";
+    if (avformat_open_input(&raw, hint.c_str(), nullptr, nullptr) < 0) return error(kUnsupported);
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) return error(kUnsupported);
+
+    AVStream* stream = nullptr;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->codec_id != AV_CODEC_ID_NONE) {
+            stream = s;
+            break;
+        }
+    }
+    if (!stream) return error("This file has no audio track.");
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+        return error("This audio codec isn't supported.");
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return error("This audio codec isn't supported.");
+
+    MonoAudio audio;
+    audio.rate = stream->codecpar->sample_rate > 0 ? static_cast<std::uint32_t>(stream->codecpar->sample_rate) : kWhisperRate;
+    double seconds = 0;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    std::optional<std::string> failure;
+
+    // Takes every frame the decoder has ready.
+    auto drain = [&]() -> bool {
+        while (true) {
+            int rc = avcodec_receive_frame(decoder.get(), frame);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (rc == AVERROR_INVALIDDATA) continue;
+            if (rc < 0) {
+                failure = "The audio couldn't be decoded.";
+                return false;
+            }
+            if (frame->sample_rate > 0) audio.rate = static_cast<std::uint32_t>(frame->sample_rate);
+            const int channels = std::max(1, frame->ch_layout.nb_channels);
+            for (int i = 0; i < frame->nb_samples; ++i) {
+                float sum = 0;
+                for (int c = 0; c < channels; ++c) sum += sample_at(frame, c, i, channels);
+                audio.samples.push_back(sum / static_cast<float>(channels));
+            }
+            seconds += static_cast<double>(frame->nb_samples) / audio.rate;
+            av_frame_unref(frame);
+            if (seconds > kMaxAudioSeconds) {
+                failure = "This recording is longer than 2 hours, the most Quarn can transcribe.";
+                return false;
+            }
+        }
+    };
+
+    while (!failure) {
+        int rc = av_read_frame(format.get(), packet);
+        if (rc == AVERROR_EOF) break;
+        if (rc < 0) {
+            failure = "The audio file couldn't be read to the end.";
+            break;
+        }
+        if (packet->stream_index != stream->index) {
+            av_packet_unref(packet);
+            continue;
+        }
+        rc = avcodec_send_packet(decoder.get(), packet);
+        av_packet_unref(packet);
+        if (rc == AVERROR_INVALIDDATA) continue;  // a malformed packet is skipped
+        if (rc < 0 && rc != AVERROR(EAGAIN)) {
+            failure = "The audio couldn't be decoded.";
+            break;
+        }
+        drain();
+    }
+    if (!failure) {
+        avcodec_send_packet(decoder.get(), nullptr);  // the decoder's tail
+        drain();
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    if (failure) return error(*failure);
+    return audio;
+}
+
+Result<std::vector<float>> resample_to_whisper_rate(MonoAudio audio) {
+    if (audio.rate == kWhisperRate) return std::move(audio.samples);
+    if (audio.rate < 1000 || audio.rate > 1000000) return error("The audio's sample rate isn't supported.");
+    const double ratio = static_cast<double>(kWhisperRate) / audio.rate;
+    std::vector<float> out(static_cast<std::size_t>(audio.samples.size() * ratio) + 16);
+    std::size_t done = 0;
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t err = soxr_oneshot(audio.rate, kWhisperRate, 1, audio.samples.data(), audio.samples.size(), nullptr,
+                                    out.data(), out.size(), &done, nullptr, &quality, nullptr);
+    if (err) return error("The audio couldn't be prepared for Whisper.");
+    out.resize(done);
+    return out;
+}
+
+std::optional<std::string> normalise_language(const std::optional<std::string>& requested) {
+    if (!requested || requested->empty() || *requested == "auto") return std::nullopt;
+    std::string code = requested->substr(0, requested->find_first_of("_-"));
+    std::string lower;
+    icu::UnicodeString::fromUTF8(code).toLower(icu::Locale::getRoot()).toUTF8String(lower);
+    return lower;
+}
+
+namespace {
+
+// Unicode White_Space at the front of `s` from byte `at`: its length, or 0.
+std::size_t space_at(std::string_view s, std::size_t at) {
+    unsigned char c = static_cast<unsigned char>(s[at]);
+    if ((c >= 0x09 && c <= 0x0d) || c == 0x20) return 1;
+    auto cp = [&](std::size_t n) -> std::uint32_t {
+        if (at + n > s.size()) return 0;
+        std::uint32_t v = c & (n == 2 ? 0x1f : 0x0f);
+        for (std::size_t i = 1; i < n; ++i) v = (v << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3f);
+        return v;
+    };
+    std::uint32_t v = 0;
+    std::size_t n = 0;
+    if ((c & 0xe0) == 0xc0) n = 2;
+    else if ((c & 0xf0) == 0xe0) n = 3;
+    else return 0;
+    v = cp(n);
+    bool space = v == 0x85 || v == 0xa0 || v == 0x1680 || (v >= 0x2000 && v <= 0x200a) || v == 0x2028 ||
+                 v == 0x2029 || v == 0x202f || v == 0x205f || v == 0x3000;
+    return space ? n : 0;
+}
+
+std::string trim_unicode(std::string s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t n = space_at(s, start);
+        if (!n) break;
+        start += n;
+    }
+    s.erase(0, start);
+    // From the back: step to each character's first byte.
+    while (!s.empty()) {
+        std::size_t at = s.size() - 1;
+        while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xc0) == 0x80) --at;
+        std::size_t n = space_at(s, at);
+        if (!n || at + n != s.size()) break;
+        s.erase(at);
+    }
+    return s;
+}
+
+bool only_spaces_and_notes(const std::string& s) {
+    static const std::string kNotes[] = {"\xe2\x99\xaa", "\xe2\x99\xab"};  // U+266A, U+266B
+    std::size_t at = 0;
+    while (at < s.size()) {
+        if (s[at] == ' ') {
+            ++at;
+            continue;
+        }
+        bool note = false;
+        for (const auto& n : kNotes)
+            if (s.compare(at, n.size(), n) == 0) {
+                at += n.size();
+                note = true;
+                break;
+            }
+        if (!note) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<TranscriptSegment> keep_segment(const RawSegment& raw) {
+    if (!raw.text) return std::nullopt;
+    std::string text = trim_unicode(utf8_lossy(*raw.text));
+    if (text.empty()) return std::nullopt;
+    if ((text.front() == '(' && text.back() == ')') || (text.front() == '[' && text.back() == ']'))
+        return std::nullopt;
+    if (only_spaces_and_notes(text)) return std::nullopt;
+    return TranscriptSegment{static_cast<double>(raw.t0) / 100.0, static_cast<double>(raw.t1) / 100.0, text};
+}
+
+Result<WhisperRun> run_whisper(const fs::path& model, const std::vector<float>& samples, const std::string& language) {
+    if (!is_valid_utf8(model.string())) return error("The Whisper model's location can't be read.");
+    whisper_context_params cparams = whisper_context_default_params();
+    cparams.use_gpu = true;
+    cparams.flash_attn = false;
+    cparams.gpu_device = 0;
+    cparams.dtw_token_timestamps = false;
+    cparams.dtw_mem_size = 128 * 1024 * 1024;
+    // The loader aborts on some damaged files: only a file that starts like a model reaches it.
+    if (!whisper_models::looks_like_ggml_model(model))
+        return error("Quarn's transcription model couldn't be loaded. Reinstall Quarn.");
+    whisper_context* ctx = whisper_init_from_file_with_params_no_state(model.c_str(), cparams);
+    if (!ctx) return error("Quarn's transcription model couldn't be loaded. Reinstall Quarn.");
+    whisper_state* state = whisper_init_state(ctx);
+    if (!state) {
+        whisper_free(ctx);
+        return error("Whisper couldn't start.");
+    }
+    whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    p.greedy.best_of = 1;
+    unsigned hw = std::thread::hardware_concurrency();
+    p.n_threads = static_cast<int>(std::min(hw ? hw : 4u, 8u));
+    p.print_special = false;
+    p.print_progress = false;
+    p.print_realtime = false;
+    p.print_timestamps = false;
+    p.token_timestamps = true;
+    p.max_len = 42;
+    p.split_on_word = true;
+    p.initial_prompt = "Ooh, oh, oh, yeah.";
+    p.suppress_nst = true;
+    // A code whisper.cpp doesn't know would pick a wrong prompt token: detect instead.
+    const std::string lang = language != "auto" && whisper_lang_id(language.c_str()) < 0 ? "auto" : language;
+    p.language = lang.c_str();
+
+    Result<WhisperRun> result = WhisperRun{};
+    if (whisper_full_with_state(ctx, state, p, samples.data(), static_cast<int>(samples.size())) != 0) {
+        result = error("Whisper couldn't transcribe this audio.");
+    } else {
+        const int n = whisper_full_n_segments_from_state(state);
+        for (int i = 0; i < n; ++i) {
+            const char* text = whisper_full_get_segment_text_from_state(state, i);
+            result->segments.push_back({text ? std::optional<std::string>(text) : std::nullopt,
+                                        whisper_full_get_segment_t0_from_state(state, i),
+                                        whisper_full_get_segment_t1_from_state(state, i)});
+        }
+        int id = whisper_full_lang_id_from_state(state);
+        if (const char* code = id >= 0 ? whisper_lang_str(id) : nullptr) result->language = code;
+    }
+    whisper_free_state(state);
+    whisper_free(ctx);
+    return result;
+}
+
+Result<Transcript> WhisperTranscriber::transcribe(const fs::path& audio, const fs::path& model,
+                                                  const std::optional<std::string>& language) {
+    auto mono = decode_to_mono(audio);
+    if (!mono) return error(mono.error());
+    if (mono->samples.empty()) return error("This audio file has no sound to transcribe.");
+    auto samples = resample_to_whisper_rate(std::move(*mono));
+    if (!samples) return error(samples.error());
+    const auto code = normalise_language(language);
+
+    Result<WhisperRun> run = error("Whisper is unavailable.");
+    {
+        std::lock_guard held(lock_);
+        run = engine_(model, *samples, code.value_or("auto"));
+    }
+    if (!run) return error(run.error());
+    Transcript t;
+    for (const auto& raw : run->segments)
+        if (auto kept = keep_segment(raw)) t.segments.push_back(std::move(*kept));
+    if (t.segments.empty()) return error("Quarn found no speech in this audio.");
+    for (const auto& s : t.segments) t.text += (t.text.empty() ? "" : " ") + s.text;
+    t.language = run->language ? run->language : code;
+    return t;
+}
+
+void silence_whisper_logs() {
+    auto discard = [](enum ggml_log_level, const char*, void*) {};
+    whisper_log_set(discard, nullptr);
+    ggml_log_set(discard, nullptr);
+}
+
+Result<fs::path> resource_folder() {
+    if (const char* v = std::getenv("QUARN_RESOURCE_DIR"); v && *v == '/') return fs::path(v);
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty() || !exe.has_parent_path()) return error("Quarn's transcription model is missing. Reinstall Quarn.");
+    return exe.parent_path() / "resources";
+}
+
+Result<Transcript> transcribe_audio_file(WhisperTranscriber& transcriber, const std::string& path,
+                                         const std::optional<std::string>& language,
+                                         const std::optional<std::string>& model) {
+    auto file = library_files::resolve(library_files::LibraryRoot::library, path);
+    if (!file) return error(file.error());
+    std::error_code ec;
+    if (!fs::is_regular_file(*file, ec)) return error("This audio isn't in the library on this device.");
+
+    fs::path model_file;
+    std::string model_name = "base";
+    auto downloaded = model ? whisper_models::downloaded_whisper_model(whisper_models::installed_catalog(), *model)
+                            : std::nullopt;
+    if (downloaded) {
+        model_file = downloaded->path;
+        model_name = downloaded->model.name;
+    } else {
+        auto resources = resource_folder();
+        if (!resources) return error(resources.error());
+        model_file = *resources / kBaseModelResource;
+    }
+    auto t = transcriber.transcribe(*file, model_file, language);
+    if (!t) return error(t.error());
+    t->model = model_name;
+    return t;
+}
+
+}  // namespace quarn::transcription

@@ -1,0 +1,96 @@
+#pragma once
+// The on-device transcriber: an audio file decoded with FFmpeg, mixed down to one
+// channel, resampled to 16 kHz with soxr and run through whisper.cpp; one run at a time.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace quarn::transcription {
+
+struct TranscriptSegment {
+    double start = 0;
+    double end = 0;
+    std::string text;
+};
+
+struct Transcript {
+    std::string text;
+    std::vector<TranscriptSegment> segments;
+    std::optional<std::string> language;
+    std::string engine = "whisper";
+    std::string model = "base";
+};
+void to_json(json& j, const TranscriptSegment& s);
+void to_json(json& j, const Transcript& t);
+
+inline constexpr const char* kBaseModelResource = "whisper/ggml-base-q5_1.bin";
+inline constexpr std::uint32_t kWhisperRate = 16000;
+// The longest recording taken, counted in decoded samples (container durations can lie).
+inline constexpr double kMaxAudioSeconds = 2 * 60 * 60;
+
+struct MonoAudio {
+    std::vector<float> samples;
+    std::uint32_t rate = kWhisperRate;
+};
+
+// Every frame's channels averaged into one sample; the last decoded buffer's rate.
+Result<MonoAudio> decode_to_mono(const std::filesystem::path& file);
+// Samples at 16,000 Hz: unchanged when already at that rate.
+Result<std::vector<float>> resample_to_whisper_rate(MonoAudio audio);
+
+// The requested code cut at its first "_" or "-" and lower-cased; none for null, "" and "auto".
+std::optional<std::string> normalise_language(const std::optional<std::string>& requested);
+
+// One segment as whisper.cpp gives it: its text bytes (none when absent), t0 and t1 in 10 ms.
+struct RawSegment {
+    std::optional<std::string> text;
+    std::int64_t t0 = 0;
+    std::int64_t t1 = 0;
+};
+// Nothing for empty texts, annotations in () or [], and texts of only spaces and music notes.
+std::optional<TranscriptSegment> keep_segment(const RawSegment& raw);
+
+struct WhisperRun {
+    std::vector<RawSegment> segments;
+    std::optional<std::string> language;  // the code whisper.cpp reports
+};
+// Loads the model, runs whisper.cpp over the 16 kHz samples with `language` (a code or
+// "auto") and frees everything again.
+using WhisperEngine = std::function<Result<WhisperRun>(const std::filesystem::path& model,
+                                                       const std::vector<float>& samples,
+                                                       const std::string& language)>;
+Result<WhisperRun> run_whisper(const std::filesystem::path& model, const std::vector<float>& samples,
+                               const std::string& language);
+
+// Managed state: the lock serialises the whisper.cpp runs.
+class WhisperTranscriber {
+public:
+    explicit WhisperTranscriber(WhisperEngine engine = run_whisper) : engine_(std::move(engine)) {}
+    Result<Transcript> transcribe(const std::filesystem::path& audio, const std::filesystem::path& model,
+                                  const std::optional<std::string>& language);
+
+private:
+    std::mutex lock_;
+    WhisperEngine engine_;
+};
+
+// Discards whisper.cpp's and ggml's log messages; called once at start-up.
+void silence_whisper_logs();
+
+// The application's resource folder: QUARN_RESOURCE_DIR when set, else "resources" beside
+// the executable.
+Result<std::filesystem::path> resource_folder();
+
+// The command: resolve the library file, choose the model, transcribe.
+Result<Transcript> transcribe_audio_file(WhisperTranscriber& transcriber, const std::string& path,
+                                         const std::optional<std::string>& language,
+                                         const std::optional<std::string>& model);
+
+}  // namespace quarn::transcription
