@@ -72,10 +72,12 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ l
 async function measure(items: number): Promise<Figures> {
   const app = await startApp((home) => writeLibrary(home, manyItems(items)));
   try {
+    // Frames on a busy machine can be slow: give the in-page measures room.
+    await app.driver.manage().setTimeouts({ script: 1_800_000 });
     const rebuildSeconds = await open(app, items);
     const firstCardsMs: number[] = [];
     for (let run = 0; run < 5; run += 1) firstCardsMs.push(await firstCards(app));
-    const scrolled = await scrollFrames(app, items === 0 ? 600 : null);
+    const scrolled = await scrollFrames(app, items === 0 ? 300 : null);
     return { rebuildSeconds, firstCardsMs, longestFrameMs: scrolled.longest, framesSeen: scrolled.frames, cardsPassed: scrolled.passed };
   } finally {
     await app.stop({ keepHome: true });
@@ -86,9 +88,9 @@ async function measure(items: number): Promise<Figures> {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const empty = await measure(0);
-const full = await measure(ITEM_COUNT);
 const row = (name: string, figures: Figures) =>
   `${name.padEnd(16)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
+const empty = await measure(0);
 console.log(row("empty library", empty));
+const full = await measure(ITEM_COUNT);
 console.log(row(`${ITEM_COUNT} items`, full));

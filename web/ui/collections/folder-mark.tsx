@@ -25,7 +25,7 @@ export function FolderDrawing({ collectionId, papers, label, open }: { collectio
         <path d="M14 30c0-8 6-14 14-14h62c5 0 9 2 12 6l10 12h110c8 0 14 6 14 14v138c0 8-6 14-14 14H28c-8 0-14-6-14-14z" fill={colour} />
         <path d="M14 30c0-8 6-14 14-14h62c5 0 9 2 12 6l10 12h110c8 0 14 6 14 14v138c0 8-6 14-14 14H28c-8 0-14-6-14-14z" fill="rgba(0,0,0,.16)" />
       </svg>
-      <div className="absolute" style={{ left: "11%", right: "11%", top: "19%", bottom: "14%" }}>
+      <div className="absolute z-[1]" style={{ left: "11%", right: "11%", top: "19%", bottom: "14%" }}>
         {shown
           .map((paper, index) => (
             <motion.div
@@ -40,7 +40,7 @@ export function FolderDrawing({ collectionId, papers, label, open }: { collectio
           ))
           .reverse()}
       </div>
-      <div className="absolute inset-x-[5.6%] bottom-0 flex h-[58%] items-center justify-center rounded-b-[14px] rounded-t-md px-3 text-center backdrop-blur-md" style={{ background: `color-mix(in oklab, ${colour} 78%, transparent)` }}>
+      <div className="absolute inset-x-[5.6%] bottom-0 z-[2] flex h-[58%] items-center justify-center rounded-b-[14px] rounded-t-md px-3 text-center shadow-[0_-2px_8px_rgb(0_0_0/0.12)]" style={{ background: `color-mix(in oklab, ${colour} 88%, white)` }}>
         {label}
       </div>
     </div>
