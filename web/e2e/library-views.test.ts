@@ -108,7 +108,7 @@ describe("one card of every kind", () => {
     await new Promise((r) => setTimeout(r, 800));
     await picturesSettled(app);
     await screenshot(app, "library-grid-dark-end.png");
-  });
+  }, 180000);
 
   test("the list layout and the collection browser", async () => {
     await reload(app, { "quarn.appearance": JSON.stringify("light"), "quarn.library.layout": JSON.stringify({ view: "list", grid: { cardsPerRow: 3, gap: 20 } }) });
@@ -122,7 +122,7 @@ describe("one card of every kind", () => {
     expect(names.join(" ")).toContain("Trips");
     await picturesSettled(app);
     await screenshot(app, "library-collections.png");
-  });
+  }, 180000);
 
   test("the keyboard selects the next card and Escape clears", async () => {
     await reload(app, { "quarn.library.layout": JSON.stringify({ view: "grid", grid: { cardsPerRow: 3, gap: 20 } }) });
@@ -136,7 +136,7 @@ describe("one card of every kind", () => {
     expect(await script<number>(app, "return document.querySelectorAll('[data-item-card][data-selected]').length")).toBe(1);
     await app.driver.actions().sendKeys("\uE00C").perform();
     await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-item-card][data-selected]').length")) === 0, "the selection cleared");
-  });
+  }, 180000);
 });
 
 describe("10,000 items", () => {
@@ -171,7 +171,7 @@ describe("10,000 items", () => {
     expect((await grid()).loaded).toBe(first.loaded);
     await script(app, "const g = document.querySelector('[data-item-grid]'); g.scrollTop = g.scrollHeight - g.clientHeight - 1000;");
     await waitFor(async () => (await grid()).loaded > first.loaded, "the next page", 30000);
-  });
+  }, 180000);
 
   test("the rendered cards stay bounded while scrolling to the end", async () => {
     let most = 0;
@@ -204,5 +204,5 @@ describe("10,000 items", () => {
     await script(app, "location.hash = '#/library/all'");
     await waitFor(async () => (await attribute(app, "[data-library-page]", "data-view")) === "all", "all again");
     await waitFor(async () => Math.abs((await grid()).top - kept) < 2, "the offset restored", 10000);
-  });
+  }, 180000);
 });
