@@ -14,6 +14,10 @@ foreach(opt WHISPER_BUILD_TESTS WHISPER_BUILD_EXAMPLES WHISPER_BUILD_SERVER WHIS
             GGML_BACKEND_DL)
   set(${opt} OFF CACHE BOOL "" FORCE)
 endforeach()
+# ggml stamps the enclosing repository's commit into its objects, which would rebuild it
+# after every commit of ours: its git is a program that answers nothing, so the stamp
+# stays "unknown-dirty".
+set(GIT_EXE /bin/false CACHE FILEPATH "" FORCE)
 # Our warnings are not applied to the library's sources.
 get_directory_property(quarn_saved_options COMPILE_OPTIONS)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
