@@ -100,6 +100,7 @@ test("a note typed in quick capture lands in the library folder and the display 
   expect(note.record.title).toContain("Buy oat milk");
   await waitFor(async () => (await hudState()) === "saved", "the display to show the saved note");
   expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Saved to Quarn");
+  await new Promise((r) => setTimeout(r, 600)); // past the card's fade-in
   await screenshot("capture-hud-saved.png");
   // Saving reset the draft: the note form opens empty.
   await openKind("note");
