@@ -151,6 +151,7 @@ test("a damaged picture ends as a failed session", async () => {
   await script(`document.querySelector('button[aria-label="Save file"]').click()`);
   await waitFor(async () => (await hudState()) === "failed", "the failed session", 20000);
   expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Couldn’t open this image");
+  await new Promise((r) => setTimeout(r, 600)); // past the card's fade-in
   await screenshot("capture-hud-failed.png");
 });
 

@@ -119,8 +119,8 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
       >
         <span className="flex size-5 shrink-0 items-center justify-center">{tone}</span>
         <div className="flex min-w-0 flex-1 items-baseline gap-1.5 text-[13px]">
-          <span className="shrink-0 font-semibold">{session.title}</span>
-          {session.detail ? <span className="truncate text-white/55">{session.detail}</span> : null}
+          <span className="min-w-0 truncate font-semibold">{session.title}</span>
+          {session.detail ? <span className="min-w-0 shrink-[2] truncate text-white/55">{session.detail}</span> : null}
         </div>
         {showsPendingBadge(snapshot.pending) ? (
           <span data-pending-badge aria-label={`${snapshot.pending} in progress`} className="rounded-full bg-white/15 px-1.5 text-[11px] tabular-nums">
