@@ -26,24 +26,16 @@ using namespace quarn;
 
 namespace {
 
-// httplib compresses an answer when the caller accepts it and its type is exactly one that
-// httplib knows, such as "application/json". The application's own scheme never compresses,
-// so the host names JSON with its charset and answers uncompressed; with
-// QUARN_TEST_HOST_COMPRESSION=on it gives the bare type, for figures of a compressed transport.
-const char* json_type() {
-    static const bool compressed = [] {
-        const char* value = std::getenv("QUARN_TEST_HOST_COMPRESSION");
-        return value && std::string_view(value) == "on";
-    }();
-    return compressed ? "application/json" : "application/json; charset=utf-8";
-}
+// JSON answers are "application/json". httplib compresses them only for a caller that accepts
+// it; the web side's test transport asks for plain answers, as the IPC scheme gives.
+constexpr const char* kJsonType = "application/json";
 
 void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
     using Form = dispatcher::Answer::Form;
     switch (a.form) {
     case Form::Json:
         res.status = 200;
-        res.set_content(a.value.dump(-1, ' ', false, json::error_handler_t::replace), json_type());
+        res.set_content(a.value.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
         break;
     case Form::Bytes:
         res.status = 200;
@@ -51,7 +43,7 @@ void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
         break;
     case Form::Rejection:
         res.status = a.not_found ? 404 : 400;
-        res.set_content(json(a.rejection).dump(-1, ' ', false, json::error_handler_t::replace), json_type());
+        res.set_content(json(a.rejection).dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
         break;
     }
 }

@@ -99,9 +99,9 @@ async function main(): Promise<void> {
   console.info = () => {};
   // BENCH_COMPRESSION=on lets the host compress its answers, as it did before it kept them plain.
   const compressed = process.env.BENCH_COMPRESSION === "on";
-  const host = await startTestHost(compressed ? { env: { QUARN_TEST_HOST_COMPRESSION: "on" } } : {});
+  const host = await startTestHost();
   try {
-    setShellTransport({ kind: "test-host", url: host.url });
+    setShellTransport({ kind: "test-host", url: host.url, compressed });
     const cpu = execFileSync("sh", ["-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], { encoding: "utf8" }).trim();
     quiet(`CPU: ${cpu}; sqlite3 ${execFileSync("sqlite3", ["--version"], { encoding: "utf8" }).split(" ")[0]}; ${RUNS} runs per median`);
     quiet(

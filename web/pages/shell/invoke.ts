@@ -26,7 +26,11 @@ function requestOf(args: InvokeArgs | undefined, options: InvokeOptions | undefi
     headers["Content-Type"] = "application/json";
     body = JSON.stringify(args ?? {}, wellFormed);
   }
-  if (shellTransport().kind === "test-host") headers["x-quarn-window"] = windowLabel();
+  const transport = shellTransport();
+  if (transport.kind === "test-host") {
+    headers["x-quarn-window"] = windowLabel();
+    headers["Accept-Encoding"] = transport.compressed ? "gzip, deflate, br" : "identity";
+  }
   Object.assign(headers, options?.headers);
   return { method: "POST", mode: "cors", headers, body };
 }

@@ -14,6 +14,8 @@ export type ShellTransport =
       // Whether the page takes the native clipboard commands as answered (default false: the
       // test host has no clipboard).
       nativeClipboard?: boolean;
+      // Whether answers may come compressed (default false: plain answers, as the IPC scheme gives).
+      compressed?: boolean;
     };
 
 const ipcBase = "ipc://localhost";
