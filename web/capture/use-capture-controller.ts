@@ -114,7 +114,13 @@ export function useCaptureController(input: CaptureControllerInput): CaptureCont
       listen<StagedFileRef>(WindowLabels.voiceRecorderRecording, (event) =>
         void controller.captureVoiceRecording(event.payload).catch(logFailure),
       ),
-    ];
+    ].map((stop) =>
+      // A listener that could not be registered is logged once and has nothing to stop.
+      stop.catch((error: unknown) => {
+        logFailure(error);
+        return () => {};
+      }),
+    );
     const onKeyDown = (event: KeyboardEvent) => void controller.handleTab(event);
     window.addEventListener("keydown", onKeyDown);
     return () => {
