@@ -8,10 +8,10 @@
 // Not part of the tests; prints its figures.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Builder, type WebDriver } from "selenium-webdriver";
+import { freePort, waitForDriver } from "../e2e/app";
 import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
 import { ItemRepository, type LibraryStorage } from "../library/item-repository";
@@ -44,18 +44,6 @@ function environmentFor(home: string): NodeJS.ProcessEnv {
   };
 }
 
-async function freePort(): Promise<number> {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      const port = typeof address === "object" && address ? address.port : 0;
-      server.close(() => done(port));
-    });
-  });
-}
-
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function until(check: () => boolean | Promise<boolean>, what: string, ms: number, every = 20): Promise<void> {
@@ -79,18 +67,7 @@ async function startApp(home: string): Promise<Session> {
     stdio: ["ignore", "ignore", "inherit"],
   });
   const url = `http://127.0.0.1:${port}`;
-  await until(
-    async () => {
-      try {
-        return (await fetch(`${url}/status`)).ok;
-      } catch {
-        return false;
-      }
-    },
-    "WebKitWebDriver",
-    20000,
-    100,
-  );
+  await waitForDriver(url, webDriver);
   const driver = await new Builder()
     .usingServer(url)
     .withCapabilities({ browserName: "quarn", "webkitgtk:browserOptions": { binary: quarn, args: ["--automation"] } })

@@ -6,10 +6,10 @@
 // appearing). Launches alternate between the two so that both see the same machine.
 import { type ChildProcess, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, watch } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Builder } from "selenium-webdriver";
+import { freePort, waitForDriver } from "../e2e/app";
 
 const quarn = process.env.QUARN_EXECUTABLE ?? "";
 const bareView = process.env.QUARN_BARE_VIEW ?? "";
@@ -102,18 +102,6 @@ async function appMs(home: string, folder: string, name: string): Promise<number
   }
 }
 
-async function freePort(): Promise<number> {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      const port = typeof address === "object" && address ? address.port : 0;
-      server.close(() => done(port));
-    });
-  });
-}
-
 // Onboarding finished, in the page's own local storage, so that the library context opens the
 // library at start-up. Set once through WebDriver, as a user who finished it would have it.
 async function finishOnboarding(home: string): Promise<void> {
@@ -125,14 +113,7 @@ async function finishOnboarding(home: string): Promise<void> {
   });
   try {
     const url = `http://127.0.0.1:${port}`;
-    for (let tries = 0; ; tries++) {
-      try {
-        if ((await fetch(`${url}/status`)).ok) break;
-      } catch {
-        if (tries > 200) throw new Error("WebKitWebDriver did not start");
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await waitForDriver(url, driverProcess);
     const driver = await new Builder()
       .usingServer(url)
       .withCapabilities({ browserName: "quarn", "webkitgtk:browserOptions": { binary: quarn, args: ["--automation"] } })

@@ -18,7 +18,8 @@ export interface RunningApp {
   stop(options?: { keepHome?: boolean }): Promise<void>;
 }
 
-async function freePort(): Promise<number> {
+// A port on 127.0.0.1 that nothing listens on now.
+export async function freePort(): Promise<number> {
   return new Promise((done, fail) => {
     const server = createServer();
     server.once("error", fail);
@@ -30,7 +31,8 @@ async function freePort(): Promise<number> {
   });
 }
 
-async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
+// Waits until the WebKitWebDriver at `url` answers its status, failing if it ends first.
+export async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
   const deadline = Date.now() + 20000;
   while (Date.now() < deadline) {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
