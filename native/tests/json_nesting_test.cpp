@@ -4,10 +4,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +18,11 @@
 #include "shell/ipc_protocol.h"
 #include "shell/managed_state.h"
 #include "tests/child_process.h"
+#include "tests/test_host_process.h"
 #include "tests/test_support.h"
 
 using namespace quarn;
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -166,59 +162,9 @@ TEST(JsonNesting, TheIpcSchemeRefusesADeepBodyWithAnErrorStatus) {
     }
 }
 
-namespace {
-
-// The real quarn-test-host with the test's HOME; killed when the object goes.
-class RunningTestHost {
-public:
-    RunningTestHost() {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::string path = QUARN_BUILD_DIR "/quarn-test-host";
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        std::string line;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c;
-            if (read(out[0], &c, 1) != 1 || c == '\n') break;
-            line.push_back(c);
-        }
-        close(out[0]);
-        if (auto colon = line.rfind(':'); line.starts_with("http://127.0.0.1:")) port_ = std::stoi(line.substr(colon + 1));
-    }
-    ~RunningTestHost() {
-        if (stdin_ >= 0) close(stdin_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-    // True while the process runs.
-    bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int port_ = 0;
-};
-
-}  // namespace
-
 TEST(JsonNesting, TheTestHostRefusesDeepBodiesAndKeepsServing) {
     test::TempHome home;
-    RunningTestHost host;
+    test::TestHost host;
     ASSERT_GT(host.port(), 0);
     httplib::Client client("127.0.0.1", host.port());
     client.set_read_timeout(30, 0);
