@@ -6,6 +6,7 @@
 #include "library/library_index.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "tests/dispatcher_fixture.h"
 #include "tests/test_support.h"
 
 using namespace quarn;
@@ -18,17 +19,7 @@ const std::string kTransactionControl =
     "A transaction's statements can't begin, end or divide it (BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE).";
 const std::string kMultiple = "Library index: Multiple statements provided";
 
-struct HostileSqlTest : ::testing::Test {
-    test::TempHome home;
-    ManagedState state;
-    Dispatcher d{nullptr, &state};
-
-    Answer call(const std::string& name, const std::string& args) {
-        Call c;
-        c.name = name;
-        c.arguments = json::parse(args);
-        return d.call(std::move(c));
-    }
+struct HostileSqlTest : test::DispatcherFixture {
     Answer query(const std::string& sql) {
         return call("query_library_database", json{{"statement", {{"sql", sql}, {"params", json::array()}}}}.dump());
     }

@@ -9,6 +9,7 @@
 #include "library/library_index.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "tests/dispatcher_fixture.h"
 #include "tests/test_support.h"
 
 using namespace quarn;
@@ -17,18 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LibraryIndexTest : ::testing::Test {
-    test::TempHome home;
-    ManagedState state;
-    Dispatcher d{nullptr, &state};
-
-    // Arguments are parsed from text so that number literals keep their written form.
-    Answer call(const std::string& name, const std::string& args) {
-        Call c;
-        c.name = name;
-        c.arguments = json::parse(args);
-        return d.call(std::move(c));
-    }
+struct LibraryIndexTest : test::DispatcherFixture {
     Answer query(const std::string& statement) { return call("query_library_database", R"~({"statement":)~" + statement + "}"); }
     Answer transaction(const std::string& statements) {
         return call("execute_library_transaction", R"~({"statements":)~" + statements + "}");
