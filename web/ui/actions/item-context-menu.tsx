@@ -3,7 +3,10 @@
 import { useState } from "react";
 import type { ItemRecord } from "../../library/item-record";
 import { useLibraryContext } from "../../library/library-context";
-import { openUrl } from "../../pages/shell";
+import { absoluteItemFilePath, libraryFolderPath } from "../../library/native-command-bridge";
+import { itemFolderPath } from "../../library/item-files";
+import { openPath, openUrl, revealItemInDir } from "../../pages/shell";
+import { showInFileManagerLabel } from "../../pages/services/desktop-wording";
 import { icons } from "../kit/icons";
 import { ConfirmSheet } from "../kit/confirm-sheet";
 import {
@@ -16,7 +19,7 @@ import {
 } from "../kit/glass-menu";
 import { useUiSound } from "../sounds/use-sound-patch";
 import { itemSourceLink } from "../cards/item-picture";
-import { copyEntries, type CopyEntry } from "./item-action-rules";
+import { copyEntries, localFileOf, type CopyEntry } from "./item-action-rules";
 import { copyLibraryFile, COPY_FAILED_MESSAGE, COPY_FAILED_TITLE, defaultClipboardRoute, type ClipboardRoute } from "./item-clipboard";
 
 export const DELETE_ITEM_TITLE = "Delete this item forever?";
@@ -36,6 +39,13 @@ export function useCopyEntry(route: () => ClipboardRoute = defaultClipboardRoute
       library.reportError(message === "This app cannot copy files to the clipboard." ? message : COPY_FAILED_MESSAGE, COPY_FAILED_TITLE);
     }
   };
+}
+
+// Reveals the item's local file in the file manager, or opens the item's folder.
+function showInFileManager(item: ItemRecord): Promise<void> {
+  const file = localFileOf(item.content);
+  if (file) return revealItemInDir(absoluteItemFilePath(item, file.path));
+  return openPath(`${libraryFolderPath()}/${itemFolderPath(item)}`);
 }
 
 export interface ItemMenuProps {
@@ -59,6 +69,11 @@ export function ItemContextMenuContent({ item, onOpen, onSelect }: ItemMenuProps
         {link && /^https?:/i.test(link) ? (
           <ContextMenuItem icon={icons.externalLink} label="Open in browser" onSelect={() => void openUrl(link)} />
         ) : null}
+        <ContextMenuItem
+          icon={icons.folder}
+          label={showInFileManagerLabel()}
+          onSelect={() => void showInFileManager(item).catch((error) => console.error("❌ The file manager couldn't show the item.", error))}
+        />
         {!inTrash ? (
           <>
             <ContextMenuSeparator />
