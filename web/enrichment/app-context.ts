@@ -3,6 +3,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { sha256Hex } from "../library/sha256";
 import type { FetchFunction } from "./ai-fetch";
 import type { LibraryAiService } from "./library-ai-service";
+import type { TranscriptionServices } from "../transcription/transcription-service";
 
 export interface JobPictures {
   // The window shell's fetch through its HTTP plug-in.
@@ -18,6 +19,10 @@ export interface AppContext {
   hasFinishedFirstCloudSync(): boolean;
   refreshItems(): Promise<void>;
   refreshSemanticSearch(): Promise<void>;
+  // The engines of the transcribe-audio job.
+  transcription?: TranscriptionServices;
+  // Asks the window's sync to push local changes, where sync runs.
+  syncChanges?(): void;
 }
 
 // "media-" and the first 16 hexadecimal digits of the SHA-256 of the address's UTF-8 bytes.

@@ -13,6 +13,9 @@ import { firstCloudSync, SYNC_METHOD_KEY, type FirstCloudSync } from "./first-cl
 import { readPageAi, reloadLibraryAi } from "./library-ai-query";
 import { BACKGROUND_JOBS_LOGGER, createMainWindowRunner, type MainWindowJobBodies } from "./main-window-jobs";
 import { pageJobBodies } from "./page-job-bodies";
+import { readAiKey } from "./ai-key";
+import { aiBaseUrlSetting } from "./ai-settings";
+import { createTranscriptionServices } from "../transcription/transcription-service";
 
 const jobsLog = createLogger(BACKGROUND_JOBS_LOGGER);
 
@@ -37,6 +40,11 @@ export function createPageJobs(client: QueryClient, bodies: MainWindowJobBodies 
     hasFinishedFirstCloudSync: () => cloudSync.hasFinished(),
     refreshItems: () => refreshItemQueries(client),
     refreshSemanticSearch: () => refreshSemanticSearchQueries(client),
+    transcription: createTranscriptionServices({
+      readAiKey,
+      openAiBaseUrl: () => aiBaseUrlSetting("openai").read(),
+      fetch: (input, init) => shellFetch(input, init),
+    }),
   };
   return { runner: createMainWindowRunner({ app, network, bodies }), cloudSync, app };
 }
