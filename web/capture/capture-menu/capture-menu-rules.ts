@@ -1,4 +1,5 @@
 // The capture menu's choices, its bubble geometry and its keys.
+import { icons, type IconData } from "../../ui/kit/icons";
 import { QuickCaptureKindTable } from "../quick-capture/quick-capture-kinds";
 
 export type CaptureChoiceId = "note" | "link" | "quote" | "code" | "checklist" | "media" | "voiceNote";
@@ -7,11 +8,12 @@ export interface CaptureChoice {
   id: CaptureChoiceId;
   label: string;
   tint: string;
+  icon: IconData;
 }
 
 export const CAPTURE_CHOICES: readonly CaptureChoice[] = [
-  ...QuickCaptureKindTable.map((k) => ({ id: k.kind, label: k.label, tint: k.tint })),
-  { id: "voiceNote", label: "Voice note", tint: "text-capture-voice" },
+  ...QuickCaptureKindTable.map((k) => ({ id: k.kind, label: k.label, tint: k.tint, icon: k.icon })),
+  { id: "voiceNote", label: "Voice note", tint: "text-capture-voice", icon: icons.microphone },
 ];
 
 export const CaptureMenuGeometry = {

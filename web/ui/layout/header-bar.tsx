@@ -1,12 +1,14 @@
 // The header bar over the content: the sidebar toggle, back and forward, and on library paths
-// the toolbar with the inspector toggle. 44 points high; on Linux the window has its own title
-// bar, so the header is no drag area.
+// the toolbar with search, new capture or new collection, and the inspector toggle. 44 points
+// high; on Linux the window has its own title bar, so the header is no drag area.
 import { useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate, useNavigationType } from "react-router";
 import { Icon, icons, type IconProps } from "../kit/icons";
 import { cn } from "../kit/class-names";
 import { iconButtonClasses } from "../kit/icon-button";
 import { AppTooltip } from "../kit/tooltip";
+import { CaptureMenuButton } from "../../capture/capture-menu/capture-menu";
+import type { CaptureMenuState } from "./main-layout";
 import { canGoBack, canGoForward, nextHistoryPosition, type HistoryPosition } from "./history-position";
 import { HEADER_HEIGHT } from "./layout-settings";
 import { shortcutText } from "./layout-shortcuts";
@@ -65,13 +67,21 @@ function useHistoryPosition(): HistoryPosition {
   return position;
 }
 
+// The toolbar at the right end, on library and collection paths.
+export interface HeaderToolbarProps {
+  view: string;
+  searchOpen: boolean;
+  onToggleSearch(): void;
+  onNewCollection(): void;
+  captureMenu: CaptureMenuState;
+  inspectorOpen: boolean;
+  onToggleInspector(): void;
+}
+
 export interface HeaderBarProps {
   sidebarCollapsed: boolean;
   onToggleSidebar(): void;
-  showToolbar: boolean;
-  showInspectorToggle: boolean;
-  inspectorOpen: boolean;
-  onToggleInspector(): void;
+  toolbar: HeaderToolbarProps | null;
 }
 
 export function HeaderBar(props: HeaderBarProps) {
@@ -92,8 +102,27 @@ export function HeaderBar(props: HeaderBarProps) {
       <HeaderButton label="Back" icon={icons.chevronLeft} disabled={!canGoBack(position)} onClick={() => navigate(-1)} />
       <HeaderButton label="Forward" icon={icons.chevronRight} disabled={!canGoForward(position)} onClick={() => navigate(1)} />
       <div className="flex-1" />
-      {props.showToolbar && props.showInspectorToggle && (
-        <div data-header-toolbar className="flex items-center gap-1">
+      {props.toolbar ? <HeaderToolbar {...props.toolbar} /> : null}
+    </header>
+  );
+}
+
+function HeaderToolbar(props: HeaderToolbarProps) {
+  const collections = props.view === "collections";
+  return (
+    <div data-header-toolbar className="flex items-center gap-1">
+      <HeaderButton label={props.searchOpen ? "Close search" : "Search"} icon={props.searchOpen ? icons.close : icons.search} onClick={props.onToggleSearch} />
+      {collections ? <HeaderButton label="New collection" icon={icons.folderPlus} onClick={props.onNewCollection} /> : null}
+      {!collections && props.view !== "x-bookmarks" ? (
+        <CaptureMenuButton
+          open={props.captureMenu.open}
+          onOpenChange={props.captureMenu.onOpenChange}
+          onPick={props.captureMenu.onPick}
+          tooltipDelay={HEADER_TOOLTIP_DELAY_MS}
+        />
+      ) : null}
+      {!collections ? (
+        <>
           <div className="mx-1 h-5 w-px bg-ink/10" />
           <HeaderButton
             label={props.inspectorOpen ? "Hide inspector" : "Show inspector"}
@@ -102,9 +131,8 @@ export function HeaderBar(props: HeaderBarProps) {
             pressed={props.inspectorOpen}
             onClick={props.onToggleInspector}
           />
-        </div>
-      )}
-      {props.showToolbar && !props.showInspectorToggle && <div data-header-toolbar />}
-    </header>
+        </>
+      ) : null}
+    </div>
   );
 }

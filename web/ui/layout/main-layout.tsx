@@ -54,7 +54,7 @@ export interface MainLayoutProps {
 }
 
 export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutProps) {
-  const { library, search, view } = useLibraryContext();
+  const { library, search, view, editCollection } = useLibraryContext();
   const location = useLocation();
   const navigate = useNavigate();
   const path = location.pathname;
@@ -125,6 +125,13 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
     [captureMenuOpen, onPick],
   );
 
+  // Closing clears the search; opening on an item page first returns to the view.
+  const toggleSearch = () => {
+    if (search.open) return search.clear();
+    if (openItemId !== null) navigate(pathOfView(view));
+    search.setOpen(true);
+  };
+
   const libraryPath = isLibraryPath(path);
   const inspectorShown = inspectorSetting && isInspectorPath(path);
   const sidebarWidth = collapsed ? SIDEBAR_COLLAPSED_WIDTH : SIDEBAR_WIDTH;
@@ -145,10 +152,19 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
         <HeaderBar
           sidebarCollapsed={collapsed}
           onToggleSidebar={toggleSidebar}
-          showToolbar={libraryPath}
-          showInspectorToggle={libraryPath && view !== "collections"}
-          inspectorOpen={inspectorSetting}
-          onToggleInspector={toggleInspector}
+          toolbar={
+            libraryPath
+              ? {
+                  view,
+                  searchOpen: search.open,
+                  onToggleSearch: toggleSearch,
+                  onNewCollection: () => editCollection("new"),
+                  captureMenu,
+                  inspectorOpen: inspectorSetting,
+                  onToggleInspector: toggleInspector,
+                }
+              : null
+          }
         />
         <div
           data-region="content"
