@@ -1,7 +1,7 @@
 // Syntax colours for code cards: the highlighter loads on first use, each grammar when a card
 // needs it; while loading, and for languages it does not know, the code stays plain.
 import { useEffect, useState } from "react";
-import type { Highlighter } from "shiki";
+import { highlighterWith } from "../editors/code-highlighter";
 
 export interface CodeToken {
   content: string;
@@ -10,17 +10,7 @@ export interface CodeToken {
 
 export const CODE_CARD_THEME = "github-dark";
 
-let highlighter: Promise<Highlighter | null> | null = null;
 const tokenCache = new Map<string, CodeToken[][]>();
-
-function sharedHighlighter(): Promise<Highlighter | null> {
-  highlighter ??= Promise.all([import("shiki"), import("shiki/engine/javascript")])
-    .then(([{ createHighlighter }, { createJavaScriptRegexEngine }]) =>
-      createHighlighter({ themes: [CODE_CARD_THEME], langs: [], engine: createJavaScriptRegexEngine() }),
-    )
-    .catch(() => null);
-  return highlighter;
-}
 
 /** The grammar name for a snippet's language, lower-cased, with a few common names. */
 export function grammarName(language: string | undefined): string | undefined {
@@ -33,10 +23,8 @@ async function tokensOf(code: string, grammar: string): Promise<CodeToken[][] | 
   const key = `${grammar}\n${code}`;
   const cached = tokenCache.get(key);
   if (cached) return cached;
-  const shared = await sharedHighlighter();
-  if (!shared) return null;
   try {
-    if (!shared.getLoadedLanguages().includes(grammar)) await shared.loadLanguage(grammar as Parameters<Highlighter["loadLanguage"]>[0]);
+    const { highlighter: shared } = await highlighterWith(CODE_CARD_THEME, grammar);
     const lines = shared.codeToTokensBase(code, { lang: grammar as never, theme: CODE_CARD_THEME }).map((line) => line.map((token) => ({ content: token.content, color: token.color })));
     if (tokenCache.size > 300) tokenCache.delete(tokenCache.keys().next().value as string);
     tokenCache.set(key, lines);
