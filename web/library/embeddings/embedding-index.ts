@@ -65,6 +65,11 @@ export class EmbeddingIndex {
     return held !== undefined && held.model === model && held.descriptionHash === descriptionHash;
   }
 
+  /** Whether meaning search can find the item: the index holds a vector for it. */
+  holds(itemId: string): boolean {
+    return this.metadataByItem.has(itemId);
+  }
+
   hasVectorFor(itemId: string, descriptionHash: string): boolean {
     return this.metadataByItem.get(itemId)?.descriptionHash === descriptionHash;
   }

@@ -1,7 +1,9 @@
 // The library page: the view and the open item read from the path, and the library views of
-// that view (which show the library's loading and its errors, with a retry).
+// that view (which show the library's loading and its errors, with a retry); an open item's page
+// lies over the view, which stays rendered under it but inert.
 import { useLocation } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
+import { ItemPageLayer } from "../item-pages/item-page-layer";
 import { LibraryViews } from "../views/library-views";
 import { openItemOfPath } from "./view-paths";
 
@@ -16,9 +18,12 @@ export function LibraryPage() {
       data-open-item={openItem ?? undefined}
       data-library-condition={condition}
       data-library-items={library.services ? library.overview.total : undefined}
-      className="flex h-full min-h-0 flex-col"
+      className="relative flex h-full min-h-0 flex-col"
     >
-      <LibraryViews />
+      <div className="flex h-full min-h-0 flex-col" inert={openItem !== null}>
+        <LibraryViews itemPageOpen={openItem !== null} />
+      </div>
+      <ItemPageLayer itemId={openItem} />
     </section>
   );
 }

@@ -50,9 +50,11 @@ export interface LibraryViewsProps {
   /** Whether the library AI is on (indexing orbs); off until the AI settings say so. */
   aiOn?: boolean;
   now?: () => Date;
+  /** An item page lies over the view: the view's own keys rest. */
+  itemPageOpen?: boolean;
 }
 
-export function LibraryViews({ aiOn = false, now = () => new Date() }: LibraryViewsProps) {
+export function LibraryViews({ aiOn = false, now = () => new Date(), itemPageOpen = false }: LibraryViewsProps) {
   const context = useLibraryContext();
   const { library, search, view, layout, setLayout, gridPreferences, setGridPreferences, viewportState, condition, editCollection } = context;
   const navigate = useNavigate();
@@ -130,7 +132,7 @@ export function LibraryViews({ aiOn = false, now = () => new Date() }: LibraryVi
   // Keys of the item body.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const action = bodyKeyAction(event, { itemPageOpen: false, selecting, view }, ids, windowSelection.read().ids);
+      const action = bodyKeyAction(event, { itemPageOpen, selecting, view }, ids, windowSelection.read().ids);
       if (!action) return;
       event.preventDefault();
       if (action.type === "clear") windowSelection.clear();
@@ -142,7 +144,7 @@ export function LibraryViews({ aiOn = false, now = () => new Date() }: LibraryVi
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [ids, selecting, view]);
+  }, [ids, selecting, view, itemPageOpen]);
 
   // Picture warm-up of the first items.
   const warmList = useMemo(
