@@ -74,10 +74,15 @@ function nameExtension(name: string): string {
   return dot > 0 ? name.slice(dot + 1).toLowerCase() : "";
 }
 
+/** The file's own type, else the one its name gives (a chosen file can come without one). */
+export function fileType(file: File): string {
+  if (file.type !== "" && file.type !== "application/octet-stream") return file.type;
+  return mime.getType(file.name) ?? file.type;
+}
+
 function withType(file: File): File {
-  if (file.type !== "" && file.type !== "application/octet-stream") return file;
-  const type = mime.getType(file.name);
-  if (!type) return file;
+  const type = fileType(file);
+  if (type === file.type) return file;
   return new File([file], file.name, { type, lastModified: file.lastModified });
 }
 

@@ -100,6 +100,12 @@ test("a note typed in quick capture lands in the library folder and the display 
   expect(note.record.title).toContain("Buy oat milk");
   await waitFor(async () => (await hudState()) === "saved", "the display to show the saved note");
   expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Saved to Quarn");
+  // The title shows whole; the detail gives way to the buttons.
+  const title = await script<{ box: number; text: number }>(
+    `const t = document.querySelector("[data-hud-title]"); const r = document.createRange(); r.selectNodeContents(t);
+     return { box: t.getBoundingClientRect().width, text: r.getBoundingClientRect().width }`,
+  );
+  expect(title.text).toBeLessThanOrEqual(title.box + 0.5);
   await new Promise((r) => setTimeout(r, 600)); // past the card's fade-in
   await screenshot("capture-hud-saved.png");
   // Saving reset the draft: the note form opens empty.
@@ -128,6 +134,9 @@ test("a picture chosen in the media form becomes an image item with its size and
   const chooser = await app.driver.findElement({ css: "input[data-media-chooser]" });
   await chooser.sendKeys(picture);
   await waitFor(async () => (await script<number>(`return document.querySelectorAll("[data-media-tile]").length`)) === 1, "the picture tile");
+  // The tile shows the picture itself.
+  await waitFor(async () => (await script<number>(`return document.querySelector("[data-media-tile] img")?.naturalWidth ?? 0`)) === 320, "the picture's preview");
+  await pause(800); // the decoded picture is painted a moment after it loads
   await screenshot("quick-capture-media-chosen.png");
   await script(`document.querySelector('button[aria-label="Save file"]').click()`);
   const sunset = () => items().find((i) => i.record.content?.kind === "image" && i.record.title === "sunset.png");
@@ -167,4 +176,120 @@ test("the display shows a working session with its spinner and the pending badge
   await waitFor(async () => (await hudState()) === "working", "the working card");
   expect(await script<string | null>(`return document.querySelector("[data-pending-badge]")?.textContent ?? null`)).toBe("2");
   await screenshot("capture-hud-working.png");
+});
+
+// A note saved from the panel; the display shows it saved.
+async function saveNote(text: string): Promise<void> {
+  await openKind("note");
+  const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
+  await area.sendKeys(text);
+  await area.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
+  await waitFor(async () => items().some((i) => i.record.content?.note?.text === text), `the note "${text}" in ~/Quarn/items`, 20000);
+  await waitFor(
+    async () => (await hudState()) === "saved" && (await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).includes("Saved to Quarn"),
+    "the display to show the saved note",
+  );
+}
+
+async function hudRect(): Promise<{ x: number; y: number; width: number; height: number }> {
+  await app.driver.switchTo().window(await handleOf("capture-hud"));
+  return app.driver.manage().window().getRect();
+}
+
+const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+test("the header's New capture opens the bubble menu; its keys pick a kind that the panel opens on", async () => {
+  await toMain();
+  await script(`document.querySelector('button[aria-label="New capture"]').click()`);
+  await waitFor(async () => (await script<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Add"`)), "the menu's list to take the focus");
+  await pause(400); // past the opening spring
+  await screenshot("capture-menu.png");
+  const list = await app.driver.switchTo().activeElement();
+  for (let i = 0; i < 5; i++) await list.sendKeys(Key.ARROW_DOWN);
+  expect(await script<string>(`return document.querySelector('[role="option"][aria-selected="true"]').dataset.choice`)).toBe("media");
+  await pause(300);
+  await screenshot("capture-menu-media.png");
+  await list.sendKeys(Key.ENTER);
+  await app.driver.switchTo().window(await handleOf("quick-capture"));
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "media", "the media form");
+  await script(`document.querySelector('button[aria-label="Close"]').click()`);
+
+  // The tray's New capture opens the same menu; Escape closes it.
+  await toMain();
+  await waitFor(async () => (await script<boolean>(`return document.querySelector('[role="dialog"][aria-label="New capture"]') === null`)), "the menu to close");
+  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "new-capture" });
+  await waitFor(async () => (await script<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Add"`)), "the menu from the tray");
+  await (await app.driver.switchTo().activeElement()).sendKeys(Key.ESCAPE);
+  await waitFor(async () => (await script<boolean>(`return document.querySelector('[role="dialog"][aria-label="New capture"]') === null`)), "Escape to close the menu");
+});
+
+test("Tab in the main window moves the keyboard into the display's organiser", async () => {
+  await saveNote("Tab into the organiser");
+  expect(await script<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Add to a collection or tag"`)).toBe(false);
+  await toMain();
+  await script(`document.activeElement?.blur()`);
+  await app.driver.actions().sendKeys(Key.TAB).perform();
+  await app.driver.switchTo().window(await handleOf("capture-hud"));
+  await waitFor(
+    async () => await script<boolean>(`return document.hasFocus() && document.activeElement?.getAttribute("aria-label") === "Add to a collection or tag"`),
+    "the organiser's field to have the keyboard",
+  );
+  // The field holds the countdown: the card stays past its five seconds.
+  await pause(5500);
+  expect(await hudState()).toBe("saved");
+  await (await app.driver.switchTo().activeElement()).sendKeys(Key.ESCAPE);
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`)) === null, "Escape to dismiss");
+});
+
+test("a display dragged away stays where it was dropped for the next capture and as it grows", async () => {
+  await saveNote("Before the drag");
+  const before = await hudRect();
+  expect(before.width).toBe(336);
+  const grab = { x: before.x + 60, y: before.y + 22 };
+  execFileSync("xdotool", ["mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
+  for (let step = 1; step <= 10; step++) {
+    execFileSync("xdotool", ["mousemove", String(grab.x - 40 * step), String(grab.y + 30 * step)]);
+    await pause(30);
+  }
+  execFileSync("xdotool", ["mouseup", "1"]);
+  execFileSync("xdotool", ["mousemove", "10", "1000"]);
+  await waitFor(async () => (await hudRect()).x < before.x - 200, "the display to follow the drag");
+  const dropped = await hudRect();
+  expect(dropped.y).toBeGreaterThan(before.y + 150);
+
+  // The next capture shows it where it was dropped, working and then saved with the organiser.
+  await saveNote("After the drag");
+  const again = await hudRect();
+  expect([again.x, again.y]).toEqual([dropped.x, dropped.y]);
+  expect(again.height).toBeGreaterThan(44);
+});
+
+test("a note saved while the library is still opening is kept and saved once it is open", async () => {
+  // Many records and an unfinished rebuild: the next opening reads them all first.
+  const folder = join(app.home, "Quarn/items");
+  const model = items().find((i) => i.record.content?.kind === "note")!.record;
+  for (let n = 0; n < 4000; n++) {
+    const id = `slowopen${String(n).padStart(5, "0")}`;
+    mkdirSync(join(folder, id), { recursive: true });
+    writeFileSync(join(folder, id, "item.json"), JSON.stringify({ ...model, id, title: `Filler ${n}` }));
+  }
+  writeFileSync(join(app.home, "Quarn/.local/rebuild-in-progress.json"), JSON.stringify({ startedAt: new Date().toISOString() }));
+
+  await openKind("note");
+  const quickCapture = await app.driver.getWindowHandle();
+  const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
+  await area.sendKeys("Typed while the library opens");
+  await toMain();
+  await app.driver.navigate().refresh();
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) !== null, "the layout");
+  await app.driver.switchTo().window(quickCapture);
+  await area.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
+  await toMain();
+  expect(await script<string>(`return document.querySelector("[data-library-page]").getAttribute("data-library-condition")`)).toBe("loading");
+  await waitFor(async () => items().some((i) => i.record.content?.note?.text === "Typed while the library opens"), "the held note in ~/Quarn/items", 60000);
+  await waitFor(
+    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
+    "the library to open",
+    60000,
+  );
 });

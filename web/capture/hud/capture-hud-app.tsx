@@ -52,7 +52,7 @@ export function CaptureHudApp() {
   }, []);
 
   return (
-    <div ref={wrapper} data-capture-hud className="inline-block" style={{ width: HUD_WIDTH }}>
+    <div ref={wrapper} data-capture-hud className="inline-block font-desktop" style={{ width: HUD_WIDTH }}>
       {snapshot.session ? <HudCard key={snapshot.session.id} snapshot={snapshot} session={snapshot.session} /> : null}
     </div>
   );
@@ -119,16 +119,19 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
       >
         <span className="flex size-5 shrink-0 items-center justify-center">{tone}</span>
         <div className="flex min-w-0 flex-1 items-baseline gap-1.5 text-[13px]">
-          <span className="min-w-0 truncate font-semibold">{session.title}</span>
-          {session.detail ? <span className="min-w-0 shrink-[2] truncate text-white/55">{session.detail}</span> : null}
+          {/* The title keeps its width; the detail gives way first. */}
+          <span data-hud-title className="max-w-full shrink-0 truncate font-semibold">{session.title}</span>
+          {session.detail ? <span data-hud-detail className="min-w-0 truncate text-white/55">{session.detail}</span> : null}
         </div>
         {showsPendingBadge(snapshot.pending) ? (
           <span data-pending-badge aria-label={`${snapshot.pending} in progress`} className="rounded-full bg-white/15 px-1.5 text-[11px] tabular-nums">
             {snapshot.pending}
           </span>
         ) : null}
-        {session.state === "saved" ? <HudButton onClick={() => act({ type: "open" })}>Open in Quarn</HudButton> : null}
-        <HudButton onClick={() => act({ type: "dismiss", sessionId: session.id })}>Dismiss</HudButton>
+        <div className="flex h-full shrink-0 items-center">
+          {session.state === "saved" ? <HudButton onClick={() => act({ type: "open" })}>Open in Quarn</HudButton> : null}
+          <HudButton onClick={() => act({ type: "dismiss", sessionId: session.id })}>Dismiss</HudButton>
+        </div>
       </div>
       {session.state === "saved" ? (
         <Organizer
@@ -145,7 +148,7 @@ function HudButton({ children, onClick }: { children: string; onClick(): void })
   return (
     <>
       <span aria-hidden className="h-5 w-px bg-white/10" />
-      <button type="button" onClick={onClick} className="h-full shrink-0 px-3 text-[12px] font-medium text-white/80 hover:bg-white/10 hover:text-white">
+      <button type="button" onClick={onClick} className="h-full shrink-0 px-2.5 text-[12px] font-medium text-white/80 hover:bg-white/10 hover:text-white">
         {children}
       </button>
     </>

@@ -6,6 +6,7 @@ import { AppIcon, icons } from "../../ui/kit/icons";
 import { cn } from "../../ui/kit/class-names";
 import { acceptList } from "../capture-problems";
 import { findCodeLanguage } from "../code-languages";
+import { fileType } from "../item-from-file";
 import { isSavableLink, type ChecklistEntryDraft, type FormDraft } from "../panel-protocol";
 import { Key } from "./capture-window-frame";
 
@@ -333,8 +334,9 @@ function extensionBadge(name: string): string {
 function FileTile({ file, onRemove }: { file: File; onRemove(): void }) {
   const [url, setUrl] = useState<string>();
   useEffect(() => {
-    if (!file.type.startsWith("image/")) return;
-    const made = URL.createObjectURL(file);
+    const type = fileType(file);
+    if (!type.startsWith("image/")) return;
+    const made = URL.createObjectURL(type === file.type ? file : file.slice(0, file.size, type));
     setUrl(made);
     return () => URL.revokeObjectURL(made);
   }, [file]);

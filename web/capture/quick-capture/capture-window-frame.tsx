@@ -28,7 +28,7 @@ export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, ca
     <section
       aria-label={`New ${entry.label.toLowerCase()}`}
       data-capture-kind={entry.kind}
-      className="flex flex-col overflow-hidden rounded-[32px] border border-glass-edge bg-liquid-glass text-ink shadow-xl backdrop-blur-2xl"
+      className="flex flex-col overflow-hidden rounded-[32px] border border-glass-edge bg-liquid-glass font-desktop text-ink shadow-xl backdrop-blur-2xl"
       style={{ width: entry.width, height: entry.height }}
       onDragOver={(event) => hasFiles(event) && event.preventDefault()}
       onDrop={(event) => hasFiles(event) && event.preventDefault()}
