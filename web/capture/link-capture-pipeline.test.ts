@@ -79,7 +79,7 @@ test("a saved page keeps its HTML and is prepared from it", async () => {
   const { item } = await p.savePage({ url: "https://example.com/p", title: "ignored", html: "<h1>Ünïcode</h1>" });
   expect(readFileSync(join(fixture.folder, "items", item.id, "files/page.html"), "utf8")).toBe("<h1>Ünïcode</h1>");
   const done = await p.prepareLink(item.id);
-  expect(deps.prepareDocument).toHaveBeenCalledWith("https://example.com/p", "<h1>Ünïcode</h1>", "example.com");
+  expect(deps.prepareDocument).toHaveBeenCalledWith("https://example.com/p", "<h1>Ünïcode</h1>", "example.com", undefined);
   expect(done?.title).toBe("From the page");
 });
 

@@ -29,8 +29,9 @@ export type PipelineItems = Pick<
 
 export interface LinkCaptureDependencies {
   items: PipelineItems;
-  prepareLink(url: string): Promise<PreparedLinkResult>;
-  prepareDocument(url: string, html: string, title: string): Promise<PreparedLinkResult>;
+  // The run's signal reaches every request of the preparation.
+  prepareLink(url: string, signal?: AbortSignal): Promise<PreparedLinkResult>;
+  prepareDocument(url: string, html: string, title: string, signal?: AbortSignal): Promise<PreparedLinkResult>;
   keepImage(url: string): Promise<{ item: ItemRecord; files: ItemFile[] }>;
   isOnline(): boolean;
   onAiProviderFailure(): void;
@@ -100,14 +101,17 @@ export class LinkCapturePipeline {
     return results;
   }
 
-  async prepareLink(itemId: string): Promise<ItemRecord | null> {
+  async prepareLink(itemId: string, signal?: AbortSignal): Promise<ItemRecord | null> {
     if (!this.deps.isOnline()) return null;
     try {
       const item = await this.deps.items.getItem(itemId);
       if (!item || item.content.kind !== "link" || !item.preparationState) return null;
-      const result = await this.readLink(item, item.content.url);
+      const result = await this.readLink(item, item.content.url, signal);
+      signal?.throwIfAborted();
       if (result.enrichment === "provider-failure") this.deps.onAiProviderFailure();
       const { fields, files } = await this.preparedFields(result, itemId);
+      // A run that ran out of time writes nothing: the row keeps waiting.
+      signal?.throwIfAborted();
       const stored = await this.deps.items.completeLinkPreparation(itemId, fields, files);
       if (stored) logger.info("✅ Captured link prepared.", { itemId, kind: stored.content.kind });
       return stored;
@@ -117,12 +121,13 @@ export class LinkCapturePipeline {
     }
   }
 
-  async enrichLink(itemId: string): Promise<LinkEnrichment | null> {
+  async enrichLink(itemId: string, signal?: AbortSignal): Promise<LinkEnrichment | null> {
     const item = await this.deps.items.getItem(itemId);
     if (!item) return null;
     const address = item.content.kind === "link" ? item.content.url : item.sourceAction?.href;
     if (!address || item.preparationState || item.status === "trash") return null;
-    const result = await this.readLink(item, address);
+    const result = await this.readLink(item, address, signal);
+    signal?.throwIfAborted();
     if (result.enrichment !== "enriched") return result.enrichment ?? null;
     if (item.content.kind !== "link" && result.item?.content?.kind === item.content.kind) {
       await this.deps.items.changeItemWithFiles(itemId, [], (current) => ({
@@ -132,15 +137,17 @@ export class LinkCapturePipeline {
       return "enriched";
     }
     const { fields, files } = await this.preparedFields(result, itemId);
+    signal?.throwIfAborted();
     await this.deps.items.completeLinkPreparation(itemId, { ...fields, sourceAction: item.sourceAction }, files);
     return "enriched";
   }
 
-  async refreshLinkedinPost(itemId: string): Promise<ItemRecord | null> {
+  async refreshLinkedinPost(itemId: string, signal?: AbortSignal): Promise<ItemRecord | null> {
     if (!this.deps.isOnline()) return null;
     const item = await this.deps.items.getItem(itemId);
     if (!item || item.content.kind !== "post" || !isLinkedin(item.content) || !item.sourceAction?.href) return null;
-    const prepared = await this.deps.prepareLink(item.sourceAction.href);
+    const prepared = await this.deps.prepareLink(item.sourceAction.href, signal);
+    signal?.throwIfAborted();
     const proposed = prepared.item;
     if (proposed?.content && proposed.content.kind === "post" && isLinkedin(proposed.content)) {
       const title = proposed.title ?? item.title;
@@ -173,15 +180,15 @@ export class LinkCapturePipeline {
     return found.find((item) => item.status !== "trash");
   }
 
-  private async readLink(item: ItemRecord, address: string): Promise<PreparedLinkResult> {
+  private async readLink(item: ItemRecord, address: string, signal?: AbortSignal): Promise<PreparedLinkResult> {
     let html: Uint8Array | undefined;
     try {
       html = await this.deps.items.readItemFile(item, pageFilePath);
     } catch {
       html = undefined;
     }
-    if (!html) return this.deps.prepareLink(address);
-    return this.deps.prepareDocument(address, new TextDecoder().decode(html), item.title);
+    if (!html) return this.deps.prepareLink(address, signal);
+    return this.deps.prepareDocument(address, new TextDecoder().decode(html), item.title, signal);
   }
 
   private async preparedFields(result: PreparedLinkResult, itemId: string) {

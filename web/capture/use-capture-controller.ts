@@ -3,6 +3,9 @@
 import { onlineManager, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef } from "react";
 import { refreshItemQueries } from "../enrichment/app-context";
+import { readPageAi } from "../enrichment/library-ai-query";
+import type { LibraryAiService } from "../enrichment/library-ai-service";
+import { pageLinkPipeline, pagePipelineDependencies } from "../enrichment/links/page-link-pipeline";
 import { pageJobsFor } from "../enrichment/use-background-jobs";
 import type { CollectionSummary } from "../library/collection-repository";
 import type { LibraryService } from "../library/library-service";
@@ -12,28 +15,15 @@ import { invoke, listen } from "../pages/shell";
 import { WindowLabels } from "../pages/window-labels";
 import { useUiSound } from "../ui/sounds";
 import { CaptureController, type OrganizerLibrary } from "./capture-controller";
-import { browserFileTools, fetchPicture, itemFromFile } from "./item-from-file";
-import { linkCapturePipelineFor, type LinkCaptureDependencies } from "./link-capture-pipeline";
+import { browserFileTools, itemFromFile } from "./item-from-file";
+import type { LinkCaptureDependencies } from "./link-capture-pipeline";
 import { onPanelAction, onQuickCaptureSave, sendHudSnapshot } from "./panel-protocol";
 import { takeStagedFile, type StagedFileRef } from "./staged-files";
 
 const context = { createId: shortId, now: () => new Date() };
 
-function notYet(): never {
-  throw new Error("Link preparation isn't available yet.");
-}
-
-export function pipelineDependencies(services: LibraryService): LinkCaptureDependencies {
-  const tools = browserFileTools();
-  return {
-    items: services.items,
-    prepareLink: async () => notYet(),
-    prepareDocument: async () => notYet(),
-    keepImage: async (url) => itemFromFile(await fetchPicture(url), context, tools),
-    isOnline: () => onlineManager.isOnline(),
-    onAiProviderFailure: () => {},
-    context,
-  };
+export function pipelineDependencies(services: LibraryService, readAi: () => Promise<LibraryAiService>): LinkCaptureDependencies {
+  return pagePipelineDependencies(services, readAi);
 }
 
 export interface CaptureControllerInput {
@@ -73,7 +63,7 @@ export function useCaptureController(input: CaptureControllerInput): CaptureCont
     return new CaptureController({
       pipeline: () => {
         const services = latest.current.services;
-        return services ? linkCapturePipelineFor(services, () => pipelineDependencies(services)) : undefined;
+        return services ? pageLinkPipeline(services, () => readPageAi(client)) : undefined;
       },
       context,
       isOnline: () => onlineManager.isOnline(),

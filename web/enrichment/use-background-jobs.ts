@@ -12,6 +12,7 @@ import type { BackgroundJobRunner, NetworkWatch } from "./background-job-runner"
 import { firstCloudSync, SYNC_METHOD_KEY, type FirstCloudSync } from "./first-cloud-sync";
 import { readPageAi, reloadLibraryAi } from "./library-ai-query";
 import { BACKGROUND_JOBS_LOGGER, createMainWindowRunner, type MainWindowJobBodies } from "./main-window-jobs";
+import { followLinkEnrichmentQueue, pageLinkEnrichmentQueue } from "./links/link-enrichment-queue";
 import { pageJobBodies } from "./page-job-bodies";
 import { readAiKey } from "./ai-key";
 import { aiBaseUrlSetting } from "./ai-settings";
@@ -88,6 +89,8 @@ export function useBackgroundJobs({ services, itemCount, lastSyncedAt = null, jo
     jobsLog.info("🚀 Background jobs started.", { jobIds: runner.jobIds, isOnline: pageNetwork.isOnline() });
     return () => runner.stop();
   }, [runner, services]);
+
+  useEffect(() => followLinkEnrichmentQueue(pageLinkEnrichmentQueue(), runner.job("enrich-link")), [runner]);
 
   // The start scans already; later changes of the count scan again.
   const seenCount = useRef<{ services: LibraryService; count: number } | null>(null);
