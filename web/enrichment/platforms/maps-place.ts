@@ -3,7 +3,8 @@
 import type { ItemContentOf } from "../../library/item-content";
 import type { PageReader } from "../page-reader";
 import type { Coordinates, PlaceFinder } from "./place-finder";
-import { defined, plainLinkClassification, type ClassificationOf, type LinkPreparationSteps, type PlatformResult } from "./platform-steps";
+import { defined, type ClassificationOf, type LinkPreparationSteps, type PlatformResult } from "./platform-steps";
+import { plainClassification } from "../links/prepared-link";
 
 export interface MapsAddressFacts {
   coordinates?: Coordinates;
@@ -82,7 +83,7 @@ export async function prepareMapsPlace(classification: ClassificationOf<"maps-pl
   let facts = parseMapsAddress(classification.normalizedUrl);
   if (!facts.coordinates) facts = parseMapsAddress(page.url);
   const at = facts.coordinates;
-  if (!at) return deps.steps.fromPage(plainLinkClassification(classification.normalizedUrl), page);
+  if (!at) return deps.steps.fromPage(plainClassification(classification.normalizedUrl, "url"), page);
   const query = facts.name ?? facts.address;
   const found = deps.places ? await deps.places.find(query !== undefined ? { query, near: at } : { near: at }) : null;
   const name = facts.name ?? found?.name;

@@ -2,10 +2,10 @@
 // came from when the pin names one.
 import type { PageDocument } from "../page-reader";
 import { parseHtmlDocument } from "../html-document";
-import { postDocument } from "./post-document";
 import { decodedText } from "./post-text";
 import type { SocialPageReader } from "./social-pages";
-import { plainLinkClassification, type ClassificationOf, type LinkPreparationSteps, type PlatformResult } from "./platform-steps";
+import type { ClassificationOf, LinkPreparationSteps, PlatformResult } from "./platform-steps";
+import { plainClassification, postDocument } from "../links/prepared-link";
 
 export interface PinterestDependencies {
   pages: SocialPageReader;
@@ -38,7 +38,7 @@ export async function readPinSource(pin: PageDocument, publicPages: SocialPageRe
 export async function preparePinterestPin(classification: ClassificationOf<"pinterest-pin">, deps: PinterestDependencies): Promise<PlatformResult> {
   const pin = await deps.pages.readOgTags(classification.normalizedUrl);
   const page = pin.page;
-  if (!page.image) return deps.steps.fromPage(plainLinkClassification(classification.normalizedUrl), page);
+  if (!page.image) return deps.steps.fromPage(plainClassification(classification.normalizedUrl, "url"), page);
   const title = decodedText(page.title) ?? "Pinterest pin";
   const alt = decodedText(page.image.alt) ?? decodedText(page.description) ?? title;
   const result = deps.steps.fromPage(classification, page, { title, content: { kind: "image", src: page.image.url, alt } });

@@ -25,11 +25,6 @@ export interface LinkPreparationSteps {
 
 export type ClassificationOf<K extends SourceClassification["linkKind"]> = Extract<SourceClassification, { linkKind: K }>;
 
-// A plain link classification decided by the address.
-export function plainLinkClassification(address: string): ClassificationOf<"link"> {
-  return { normalizedUrl: address, linkKind: "link", itemKind: "link", confidence: 0, decidedBy: "url" };
-}
-
 // Object fields that are undefined are left out, as the stored forms want.
 export function defined<T extends object>(value: T): T {
   const copy = { ...value } as Record<string, unknown>;

@@ -5,7 +5,7 @@ import { recognizeLink } from "../../library/link-recognisers";
 import type { SourceClassification } from "../../library/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";
 import { linkedinPost } from "./linkedin-post";
-import { postDocument } from "./post-document";
+import { postDocument } from "../links/prepared-link";
 import { decodedText, titleFromText } from "./post-text";
 import type { SocialPageReader } from "./social-pages";
 import { defined, type ClassificationOf, type LinkPreparationSteps, type PlatformResult } from "./platform-steps";

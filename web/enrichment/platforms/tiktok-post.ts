@@ -3,7 +3,7 @@ import { z } from "zod";
 import { recognizeLink } from "../../library/link-recognisers";
 import { parseHtmlDocument } from "../html-document";
 import { endpointUrl } from "./platform-endpoints";
-import { postDocument } from "./post-document";
+import { postDocument } from "../links/prepared-link";
 import { longDate, titleFromText } from "./post-text";
 import type { SocialPageReader } from "./social-pages";
 import { defined, type ClassificationOf, type LinkPreparationSteps, type PlatformResult } from "./platform-steps";

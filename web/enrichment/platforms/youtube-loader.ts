@@ -5,7 +5,7 @@ import type { FetchFunction } from "../ai-fetch";
 import { readCappedText } from "../capped-body";
 import { PageReaderSettings, readOpenGraphFacts, type PageDocument } from "../page-reader";
 import { endpointUrl, withTimeout } from "./platform-endpoints";
-import { postDocument } from "./post-document";
+import { postDocument } from "../links/prepared-link";
 import { defined, type ClassificationOf, type PlatformResult } from "./platform-steps";
 
 export const YOUTUBE_REQUEST_TIMEOUT_MS = 15_000;
