@@ -308,6 +308,8 @@ void GtkShell::composition_changed(bool composited) {
 WebKitWebView* GtkShell::make_view(const std::string& label, WebKitWebView* related) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    // End-to-end tests record from WebKit's stand-in microphone.
+    if (std::getenv("QUARN_MOCK_CAPTURE_DEVICES")) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -2,6 +2,10 @@
 // Panels keep the base tokens: they do not apply the appearance preferences.
 import "../ui/appearance/page-style";
 import "./page-frames.css";
-export {};
+import { createRoot } from "react-dom/client";
+import { VoiceRecorderApp } from "../capture/voice-recorder/voice-recorder-app";
+
 const root = document.getElementById("root");
-if (root) root.dataset.page = "voice-recorder";
+if (!root) throw new Error("The voice recorder root element is missing.");
+root.dataset.page = "voice-recorder";
+createRoot(root).render(<VoiceRecorderApp />);

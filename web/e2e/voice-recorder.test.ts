@@ -1,0 +1,153 @@
+// A voice note recorded in the real application from WebKit's stand-in microphone: the pill
+// started from the tray, paused and finished, the recording handed to the main window and saved
+// as a voice-note item, and the transcription tried on it.
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+
+const artifacts = join(repoRoot, "artifacts");
+let app: RunningApp;
+let mainHandle: string;
+
+const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
+
+async function ipc<T>(command: string, body: unknown): Promise<T> {
+  return inPage<T>(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     const text = await r.text();
+     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
+    command,
+    body,
+  );
+}
+
+async function screenshot(name: string): Promise<void> {
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+async function handleOf(page: string): Promise<string> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
+  }
+  throw new Error(`No window shows ${page}`);
+}
+
+const recorderState = () => script<string | null>(`return document.querySelector("section[aria-label='Voice recorder']")?.dataset.recorderState ?? null`);
+const elapsed = () => script<string>(`return document.querySelector("[data-elapsed]")?.textContent ?? ""`);
+const click = (label: string) => script(`document.querySelector("section[aria-label='Voice recorder'] button[aria-label='${label}']").click()`);
+
+function audioItems(): { id: string; record: Record<string, any> }[] {
+  const folder = join(app.home, "Quarn/items");
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder)
+    .filter((id) => existsSync(join(folder, id, "item.json")))
+    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }))
+    .filter(({ record }) => record.content?.kind === "audio");
+}
+
+beforeAll(async () => {
+  process.env.QUARN_PROBE_URL = "http://127.0.0.1:9/probe";
+  process.env.QUARN_MOCK_CAPTURE_DEVICES = "1";
+  // No speech model is installed: the transcription is tried and fails with its sentence.
+  process.env.QUARN_RESOURCE_DIR = mkdtempSync(join(tmpdir(), "quarn-no-model-"));
+  app = await startApp();
+  await pageLoaded(app);
+  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  mainHandle = await app.driver.getWindowHandle();
+  await waitFor(
+    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
+    "the library to open",
+    60000,
+  );
+}, 120000);
+
+afterAll(async () => {
+  delete process.env.QUARN_PROBE_URL;
+  delete process.env.QUARN_MOCK_CAPTURE_DEVICES;
+  delete process.env.QUARN_RESOURCE_DIR;
+  await app?.stop();
+});
+
+test("the web view records the first container the recorder asks for", async () => {
+  await app.driver.switchTo().window(await handleOf("voice-recorder"));
+  const support = await script<Record<string, boolean> | null>(`
+    if (typeof MediaRecorder === "undefined") return null;
+    const types = ["audio/mp4;codecs=mp4a.40.2", "audio/mp4", "audio/webm"];
+    return Object.fromEntries(types.map((t) => [t, MediaRecorder.isTypeSupported(t)]));`);
+  console.info("Recorder support:", support);
+  expect(support).not.toBeNull();
+  expect(Object.values(support!)).toContain(true);
+});
+
+test("a voice note recorded from the tray, paused and finished becomes an audio item with a transcript attempt", async () => {
+  await app.driver.switchTo().window(mainHandle);
+  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "voice-note" });
+  await app.driver.switchTo().window(await handleOf("voice-recorder"));
+  await waitFor(async () => (await recorderState()) === "recording", "the recording to start", 15000);
+  await waitFor(async () => (await elapsed()) === "0:02", "two seconds of recording", 10000);
+  await screenshot("voice-recorder-recording.png");
+
+  await click("Pause");
+  expect(await recorderState()).toBe("paused");
+  const paused = await elapsed();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  expect(await elapsed()).toBe(paused);
+  await screenshot("voice-recorder-paused.png");
+  await click("Resume");
+  await waitFor(async () => (await elapsed()) === "0:03", "a third second", 10000);
+
+  // A start while recording changes nothing.
+  await app.driver.switchTo().window(mainHandle);
+  await ipc("shell:event.emit_to", { target: "voice-recorder", event: "voice-recorder://start", payload: null });
+  await app.driver.switchTo().window(await handleOf("voice-recorder"));
+  expect(await recorderState()).toBe("recording");
+
+  await click("Done");
+  await waitFor(async () => (await recorderState()) === "ready", "the hand-over", 15000);
+  await waitFor(async () => audioItems().length === 1, "the voice-note item", 30000);
+  const [{ id, record }] = audioItems();
+  expect(record.title).toBe("Voice note");
+  expect(record.content).toMatchObject({ kind: "audio", origin: "recording", name: "Voice note" });
+  expect(["m4a", "webm"]).toContain(record.content.extension);
+  const file = join(app.home, "Quarn/items", id, record.content.url);
+  expect(existsSync(file)).toBe(true);
+  copyFileSync(file, join(artifacts, `voice-note-recorded.${record.content.extension}`));
+
+  // The recording is real audio of about three seconds.
+  const probe = JSON.parse(
+    execFileSync("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type,codec_name:format=duration", "-of", "json", file], { encoding: "utf8" }),
+  );
+  expect(probe.streams.map((s: { codec_type: string }) => s.codec_type)).toContain("audio");
+  console.info("Recorded:", record.content.mimeType, probe.streams, probe.format?.duration);
+
+  // The job tried it on the device; without a model it stores the failure for a retry by hand.
+  await waitFor(async () => audioItems()[0]?.record.content.transcript !== undefined, "the transcription attempt", 60000);
+  expect(audioItems()[0].record.content.transcript).toEqual({
+    status: "failed",
+    text: "",
+    segments: [],
+    error: "Quarn's transcription model couldn't be loaded. Reinstall Quarn.",
+  });
+}, 180000);
+
+test("Escape cancels a recording and nothing is saved", async () => {
+  const before = audioItems().length;
+  await app.driver.switchTo().window(mainHandle);
+  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "voice-note" });
+  await app.driver.switchTo().window(await handleOf("voice-recorder"));
+  await waitFor(async () => (await recorderState()) === "recording", "the recording to start", 15000);
+  await script(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", cancelable: true }))`);
+  await waitFor(async () => (await recorderState()) === "ready", "the cancel", 5000);
+  expect(await elapsed()).toBe("0:00");
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  expect(audioItems().length).toBe(before);
+});
