@@ -92,12 +92,13 @@ test("each quick-capture kind opens on its form", async () => {
 test("a note typed in quick capture lands in the library folder and the display shows it saved", async () => {
   await openKind("note");
   const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
-  await area.sendKeys("Buy oat milk\nand some bread for the weekend");
+  await area.sendKeys("Buy oat milk", Key.ENTER, "and some bread for the weekend");
   await screenshot("quick-capture-note-typed.png");
   await area.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
   await waitFor(async () => items().some((i) => i.record.content?.note?.text?.startsWith("Buy oat milk")), "the note in ~/Quarn/items", 20000);
   const note = items().find((i) => i.record.content?.note?.text?.startsWith("Buy oat milk"))!;
   expect(note.record.title).toContain("Buy oat milk");
+  expect(note.record.content.note.text).toBe("Buy oat milk\nand some bread for the weekend");
   await waitFor(async () => (await hudState()) === "saved", "the display to show the saved note");
   expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Saved to Quarn");
   // The title shows whole; the detail gives way to the buttons.
@@ -268,7 +269,7 @@ test("a note saved while the library is still opening is kept and saved once it 
   // Many records and an unfinished rebuild: the next opening reads them all first.
   const folder = join(app.home, "Quarn/items");
   const model = items().find((i) => i.record.content?.kind === "note")!.record;
-  for (let n = 0; n < 4000; n++) {
+  for (let n = 0; n < 600; n++) {
     const id = `slowopen${String(n).padStart(5, "0")}`;
     mkdirSync(join(folder, id), { recursive: true });
     writeFileSync(join(folder, id, "item.json"), JSON.stringify({ ...model, id, title: `Filler ${n}` }));

@@ -17,7 +17,7 @@ export interface FormProps<K extends FormDraft["kind"]> {
 }
 
 const fieldClass =
-  "w-full rounded-2xl border border-ink/10 bg-paper/60 px-4 py-3 text-[15px] text-ink outline-none placeholder:text-ink/35 focus:border-ink/25";
+  "w-full rounded-2xl border border-ink/10 bg-ink/5 px-4 py-3 text-[15px] text-ink outline-none placeholder:text-ink/35 focus:border-ink/25";
 
 export function wordCount(text: string): number {
   return text.split(/\s+/).filter((w) => /[\p{L}\p{N}]/u.test(w)).length;
@@ -350,7 +350,7 @@ function FileTile({ file, onRemove }: { file: File; onRemove(): void }) {
         type="button"
         aria-label={`Remove ${file.name}`}
         onClick={onRemove}
-        className="absolute top-1 right-1 rounded-full bg-paper/80 p-1 text-ink/70 hover:text-ink"
+        className="absolute top-1 right-1 rounded-full bg-canvas/80 p-1 text-ink/70 hover:text-ink"
       >
         <AppIcon icon={icons.close} size={12} />
       </button>
@@ -396,7 +396,7 @@ export function MediaForm({ draft, onChange }: FormProps<"media">) {
           <AppIcon icon={icons.upload} size={26} className="text-capture-media" />
           <div className="text-[15px] font-semibold">{over ? "Let go to add them" : "Drop files here"}</div>
           <div className="text-[12px] text-ink/50">Photos, videos, screenshots, PDFs, and documents</div>
-          <button type="button" onClick={choose} className="mt-1 rounded-full bg-ink px-4 py-1.5 text-[13px] text-paper">
+          <button type="button" onClick={choose} className="mt-1 rounded-full bg-ink px-4 py-1.5 text-[13px] text-canvas">
             Choose files
           </button>
         </div>

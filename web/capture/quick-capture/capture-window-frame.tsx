@@ -54,7 +54,7 @@ export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, ca
           aria-keyshortcuts="Control+Enter Meta+Enter"
           disabled={!canSave}
           onClick={onSave}
-          className="size-11 bg-ink text-paper hover:bg-ink/90"
+          className="size-11 bg-ink text-canvas hover:bg-ink/90"
         >
           <AppIcon icon={icons.arrowUp} />
         </IconButton>
