@@ -3,7 +3,7 @@
 import { z } from "zod";
 import type { ItemContentOf } from "../../library/item-content";
 import type { FetchFunction } from "../ai-fetch";
-import { readCappedText } from "../capped-body";
+import { PAGE_BODY_LIMIT_BYTES, PAGE_TOO_LARGE_MESSAGE, readCappedBytes, readCappedText } from "../capped-body";
 import { endpointUrl } from "./platform-endpoints";
 import { longDate } from "./post-text";
 import { defined, type ClassificationOf, type PlatformResult } from "./platform-steps";
@@ -146,13 +146,16 @@ export class GitHubLoader {
   // The README as text; none when the repository has none or it is not text.
   async readReadme(owner: string, repository: string, call: GitHubCallOptions = {}): Promise<string | undefined> {
     const response = await this.request(`/repos/${segment(owner)}/${segment(repository)}/readme`, {}, call, "application/vnd.github.raw", [404]);
-    if (response.status === 404) return undefined;
+    if (response.status === 404) {
+      await response.body?.cancel().catch(() => undefined);
+      return undefined;
+    }
     const type = response.headers.get("content-type") ?? "";
     if (/json|image\/|octet-stream/i.test(type)) {
       await response.body?.cancel().catch(() => undefined);
       return undefined;
     }
-    const bytes = new Uint8Array(await response.arrayBuffer());
+    const bytes = (await readCappedBytes(response, PAGE_BODY_LIMIT_BYTES, PAGE_TOO_LARGE_MESSAGE)) ?? new Uint8Array();
     try {
       const text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
       return text.includes("\u0000") ? undefined : text;
