@@ -1,0 +1,290 @@
+// A link saved through quick capture in the real application, prepared against a page server on
+// 127.0.0.1: with AI off it ends as a link item with the page's title; saved offline it waits and
+// finishes once the network is back; with a local AI provider on it ends as an article whose
+// picture is then kept among the item's files.
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { deflateSync } from "node:zlib";
+import { Key } from "selenium-webdriver";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { html, picture, startPageServer, type PageServer } from "../test/page-server";
+import { embeddingReply, responsesReply, type StandInReply } from "../test/provider-server";
+import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { KeyringBus } from "./keyring-bus";
+
+const artifacts = join(repoRoot, "artifacts");
+
+// A solid-colour PNG, so that the web view can decode it.
+function solidPng(width: number, height: number, rgb: [number, number, number]): Uint8Array {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes: Buffer) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = table[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type: string, data: Buffer) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+}
+
+function articlePage(title: string): string {
+  const paragraphs = Array.from({ length: 6 }, (_, n) => `<p>Paragraph ${n + 1}: a long rise gives the dough time to build flavour, and a hot oven gives it a crust.</p>`).join("");
+  return `<!doctype html><html><head><title>${title}</title>
+    <meta property="og:title" content="${title}">
+    <meta property="og:description" content="Why a long rise makes a better loaf.">
+    <meta property="og:site_name" content="Kitchen News">
+    <meta property="og:type" content="article">
+    <meta property="og:image" content="/loaf.png">
+    </head><body><main><article><h1>${title}</h1>${paragraphs}</article></main></body></html>`;
+}
+
+const articleAnswer = {
+  title: "Slow bread, explained",
+  publication: null,
+  author: "Mia Baker",
+  publishedOn: null,
+  markdown: "A long rise gives the dough time to build flavour, and a hot oven gives it a crust. ".repeat(6),
+  summary: "Why a long rise makes a better loaf.",
+  selectedImageIndex: 0,
+};
+
+// The AI provider stand-in answers by what it is asked: the link's kind, the article, and
+// embeddings; anything else gets an answer that fits no task.
+class ProviderStandIn {
+  private server: Server | undefined;
+  readonly asked: string[] = [];
+  origin = "";
+
+  async start(): Promise<void> {
+    this.server = createServer((req, res) => {
+      const chunks: Buffer[] = [];
+      req.on("data", (chunk: Buffer) => chunks.push(chunk));
+      req.on("end", () => {
+        const text = Buffer.concat(chunks).toString();
+        const path = req.url ?? "/";
+        let reply: StandInReply;
+        if (path.endsWith("/embeddings")) {
+          reply = embeddingReply(Array.from({ length: 512 }, (_, i) => i / 512));
+        } else if (text.includes("Someone saved a link")) {
+          this.asked.push("classify");
+          reply = responsesReply(JSON.stringify({ kind: "article", confidence: 0.95 }));
+        } else if (text.includes("Removing everything that isn't the article")) {
+          this.asked.push("extract");
+          reply = responsesReply(JSON.stringify(articleAnswer));
+        } else {
+          reply = responsesReply('{"answer":"2"}');
+        }
+        res.writeHead(reply.status ?? 200, { "Content-Type": "application/json" }).end(reply.text ?? JSON.stringify(reply.json));
+      });
+    });
+    await new Promise<void>((done) => this.server!.listen(0, "127.0.0.1", done));
+    this.origin = `http://127.0.0.1:${(this.server.address() as AddressInfo).port}`;
+  }
+
+  async stop(): Promise<void> {
+    this.server?.closeAllConnections();
+    await new Promise((done) => this.server?.close(done));
+  }
+}
+
+class Probe {
+  private server: Server | undefined;
+  up = true;
+  port = 0;
+
+  async start(): Promise<void> {
+    this.server = createServer((_req, res) => (this.up ? res.writeHead(204).end() : res.destroy()));
+    await new Promise<void>((done) => this.server!.listen(0, "127.0.0.1", done));
+    this.port = (this.server.address() as AddressInfo).port;
+  }
+
+  async stop(): Promise<void> {
+    this.server?.closeAllConnections();
+    await new Promise((done) => this.server?.close(done));
+  }
+}
+
+const bus = new KeyringBus();
+const provider = new ProviderStandIn();
+const probe = new Probe();
+let pages: PageServer;
+let app: RunningApp;
+let mainHandle: string;
+
+const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
+
+async function ipc<T>(command: string, body: unknown): Promise<T> {
+  return inPage<T>(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     const text = await r.text();
+     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
+    command,
+    body,
+  );
+}
+
+async function handleOf(page: string): Promise<string> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
+  }
+  throw new Error(`No window shows ${page}`);
+}
+
+async function toMain(): Promise<void> {
+  await app.driver.switchTo().window(mainHandle);
+}
+
+// The link typed into quick capture, opened from the tray, and saved with Enter.
+async function captureLink(address: string): Promise<void> {
+  await toMain();
+  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "link" });
+  await app.driver.switchTo().window(await handleOf("quick-capture"));
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "link", "the link form");
+  const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
+  await field.sendKeys(address, Key.ENTER);
+  await toMain();
+}
+
+function itemRecords(): { id: string; record: Record<string, any> }[] {
+  const folder = join(app.home, "Quarn/items");
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder)
+    .filter((id) => existsSync(join(folder, id, "item.json")))
+    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
+}
+
+const savedFrom = (address: string) => itemRecords().find((item) => item.record.sourceAction?.href === address || item.record.content?.url === address);
+
+async function online(expected: boolean): Promise<void> {
+  await toMain();
+  await script('window.dispatchEvent(new Event("focus"));');
+  await waitFor(async () => (await script<string>("return document.documentElement.dataset.quarnOnline")) === String(expected), `the page to be ${expected ? "online" : "offline"}`, 10000);
+}
+
+async function libraryReady(): Promise<void> {
+  await waitFor(
+    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
+    "the library to open",
+    60000,
+  );
+}
+
+async function screenshot(name: string): Promise<void> {
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+beforeAll(async () => {
+  await bus.start();
+  await provider.start();
+  await probe.start();
+  pages = await startPageServer();
+  pages.route("/loaf.png", picture(solidPng(480, 320, [176, 112, 48])));
+  for (const name of ["plain", "offline", "with-ai"]) pages.route(`/${name}`, html(articlePage(`Slow bread at home (${name})`)));
+  process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  process.env.QUARN_PROBE_URL = `http://127.0.0.1:${probe.port}/generate_204`;
+  // The stand-in pages and pictures live on this computer.
+  process.env.QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES = "1";
+  app = await startApp();
+  await pageLoaded(app);
+  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  mainHandle = await app.driver.getWindowHandle();
+  await libraryReady();
+  await online(true);
+}, 120000);
+
+afterAll(async () => {
+  await app?.stop();
+  await pages?.close();
+  await provider.stop();
+  await probe.stop();
+  bus.stop();
+  delete process.env.DBUS_SESSION_BUS_ADDRESS;
+  delete process.env.QUARN_PROBE_URL;
+  delete process.env.QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES;
+});
+
+test("with AI off a captured link ends as a link item with the page's title", async () => {
+  const address = `${pages.origin}/plain`;
+  await captureLink(address);
+  await waitFor(async () => savedFrom(address)?.record.title === "Slow bread at home (plain)", "the prepared link", 30000);
+  const { record } = savedFrom(address)!;
+  expect(record.content).toMatchObject({ kind: "link", url: address, siteName: "Kitchen News", description: "Why a long rise makes a better loaf." });
+  expect(record.sourceClassification).toMatchObject({ linkKind: "link", decidedBy: "fallback" });
+  // The preview picture's colours came from the page's picture.
+  expect(record.appearance.dominantColor).toMatch(/^#[0-9a-f]{6}$/);
+  expect(provider.asked).toEqual([]);
+});
+
+test("a link captured offline waits and finishes once the network is back", async () => {
+  const address = `${pages.origin}/offline`;
+  probe.up = false;
+  await online(false);
+  await captureLink(address);
+  await new Promise((r) => setTimeout(r, 3000));
+  expect(savedFrom(address)?.record.title).not.toBe("Slow bread at home (offline)");
+  expect(pages.requests.some((request) => request.path === "/offline")).toBe(false);
+  probe.up = true;
+  await online(true);
+  await waitFor(async () => savedFrom(address)?.record.title === "Slow bread at home (offline)", "the link prepared after reconnecting", 30000);
+  expect(savedFrom(address)!.record.content.kind).toBe("link");
+});
+
+test("with a local AI provider on, a captured link ends as an article whose picture is kept as an item file", async () => {
+  const stored = await ipc<{ ok: boolean }>("write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-links" }) });
+  expect(stored.ok).toBe(true);
+  await script(
+    `localStorage.setItem("quarn.library-ai-enabled", "true");
+     localStorage.setItem("quarn.ai-base-url.openai", JSON.stringify(arguments[0]));`,
+    `${provider.origin}/v1`,
+  );
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  await libraryReady();
+  await online(true);
+  const address = `${pages.origin}/with-ai`;
+  await captureLink(address);
+  await waitFor(async () => savedFrom(address)?.record.content?.kind === "article", "the prepared article", 60000);
+  const { id, record } = savedFrom(address)!;
+  expect(provider.asked.slice(0, 2)).toEqual(["classify", "extract"]);
+  expect(record).toMatchObject({
+    title: "Slow bread, explained",
+    summary: "Why a long rise makes a better loaf.",
+    content: { kind: "article", article: { title: "Slow bread, explained", author: "Mia Baker", publication: "Kitchen News" } },
+    sourceClassification: { linkKind: "article", decidedBy: "model" },
+  });
+  await waitFor(async () => String(savedFrom(address)?.record.content.article.image?.src ?? "").startsWith("files/media-"), "the article's picture kept", 60000);
+  const kept = savedFrom(address)!.record.content.article.image.src as string;
+  expect(existsSync(join(app.home, "Quarn/items", id, kept))).toBe(true);
+  // The card shows the kept picture once the item queries are read again.
+  await waitFor(
+    async () => script<boolean>(`return [...document.images].some((img) => decodeURIComponent(img.src).endsWith(arguments[0]) && img.complete && img.naturalWidth > 0)`, `${id}/${kept}`),
+    "the card to show the kept picture",
+    20000,
+  );
+  await new Promise((r) => setTimeout(r, 1500)); // past the picture's paint
+  await screenshot("link-preparation-article.png");
+});
