@@ -7,7 +7,7 @@ import { DEFAULT_LINK_COLOUR } from "../../library/colours";
 import type { LibraryService } from "../../library/library-service";
 import { openLibraryService } from "../../library/library-service";
 import { createLogger, type LogSink } from "../../library/logger";
-import { newItem } from "../../library/new-items";
+import { newItem, newLinkItem, newTextItem } from "../../library/new-items";
 import { shortId } from "../../library/short-id";
 import { installDomParser } from "../../test/html-dom";
 import { useLibraryFixture } from "../../test/library-fixture";
@@ -21,6 +21,7 @@ import type { NetworkWatch } from "../background-job-runner";
 import { libraryAiServiceOf, type LibraryAiService } from "../library-ai-service";
 import { createMainWindowRunner } from "../main-window-jobs";
 import type { LocalSettingHost } from "../../ui/appearance/local-setting";
+import { enrichableLinks } from "./enrichable-links";
 import { LinkEnrichmentQueue } from "./link-enrichment-queue";
 import { enrichLinkBody, prepareLinkBody, refreshLinkedinPostBody, type LinkJobOptions } from "./link-jobs";
 import { linkPreparer } from "./link-preparation-service";
@@ -298,5 +299,35 @@ describe("refresh-linkedin-post", () => {
       expect((await library.items.getItem(post.id))?.content).toMatchObject({ post: { text: after } });
     }
     runner.stop();
+  });
+});
+
+describe("enrichable links", () => {
+  test("the offer lists links decided without a model and posts read by their address, less those left out", async () => {
+    const plain = newLinkItem("https://www.news.example/a", { url: "https://www.news.example/a", title: "A plain link" }, context);
+    const named = newLinkItem("https://news.example/b", { url: "https://news.example/b", title: "A named site", siteName: "Kitchen News" }, context);
+    const byModel = {
+      ...newLinkItem("https://news.example/c", undefined, context),
+      sourceClassification: { linkKind: "link", itemKind: "link", normalizedUrl: "https://news.example/c", confidence: 0.4, decidedBy: "model" },
+    } as typeof plain;
+    const queued = newLinkItem("https://news.example/d", undefined, context);
+    const reel = newItem(
+      {
+        title: "A reel",
+        content: { kind: "post", platform: "instagram", post: { author: "Ana", handle: "@chef.ana", text: "Focaccia" } },
+        appearance: { dominantColor: DEFAULT_LINK_COLOUR },
+        sourceAction: { href: "https://www.instagram.com/reel/Foc4ccia/", label: "Open post on Instagram", provider: "instagram" },
+        sourceClassification: { linkKind: "instagram-post", itemKind: "post", normalizedUrl: "https://www.instagram.com/reel/Foc4ccia/", confidence: 1, decidedBy: "url", post: { shortcode: "Foc4ccia" } },
+      },
+      context,
+    );
+    const note = newTextItem("note", "Not a link", context);
+    await library.items.saveItems([plain, named, byModel, queued, reel, note]);
+    const offered = await enrichableLinks(library.items, [queued.id]);
+    expect(offered.sort((a, b) => a.title.localeCompare(b.title))).toEqual([
+      { id: named.id, title: "A named site", site: "Kitchen News" },
+      { id: plain.id, title: "A plain link", site: "news.example" },
+      { id: reel.id, title: "A reel", site: "instagram.com" },
+    ]);
   });
 });
