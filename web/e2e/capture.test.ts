@@ -119,6 +119,8 @@ test("a link saved offline finishes once the app is back online", async () => {
   await openKind("link");
   const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
   await field.sendKeys("https://www.example.com/reading/list");
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-link-preview]")?.textContent ?? null`)) === "example.com/reading/list", "the link's preview");
+  await pause(500); // the site icon, offline, falls back to the link glyph
   await screenshot("quick-capture-link-typed.png");
   await field.sendKeys(Key.ENTER);
   await waitFor(async () => {
@@ -235,6 +237,8 @@ test("Tab in the main window moves the keyboard into the display's organiser", a
     async () => await script<boolean>(`return document.hasFocus() && document.activeElement?.getAttribute("aria-label") === "Add to a collection or tag"`),
     "the organiser's field to have the keyboard",
   );
+  await pause(400); // past the list's spring
+  await screenshot("capture-hud-organizer.png");
   // The field holds the countdown: the card stays past its five seconds.
   await pause(5500);
   expect(await hudState()).toBe("saved");

@@ -1,5 +1,6 @@
 // The capture heads-up display: a dark card that says what is being saved, counts down once
 // it is done, and on a saved item offers to open it and to file it by typing.
+import { AnimatePresence, motion } from "motion/react";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { invoke } from "../../pages/shell";
 import { prefersReducedMotion, subscribeReducedMotion } from "../../ui/appearance/reduced-motion";
@@ -98,7 +99,7 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
     <div
       data-hud-card
       data-state={session.state}
-      className={cn("dark relative overflow-hidden rounded-[20px] bg-neutral-900/95 text-white ring-1 ring-white/10", !reduced && "animate-in fade-in duration-150")}
+      className={cn("dark relative overflow-hidden rounded-[20px] bg-neutral-900/95 text-white ring-1 ring-white/10", !reduced && "animate-in fade-in duration-160")}
       onPointerEnter={() => countdown.current?.hold("pointer")}
       onPointerLeave={() => countdown.current?.release("pointer")}
     >
@@ -123,24 +124,54 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
           <span data-hud-title className="max-w-full shrink-0 truncate font-semibold">{session.title}</span>
           {session.detail ? <span data-hud-detail className="min-w-0 truncate text-white/55">{session.detail}</span> : null}
         </div>
-        {showsPendingBadge(snapshot.pending) ? (
-          <span data-pending-badge aria-label={`${snapshot.pending} in progress`} className="rounded-full bg-white/15 px-1.5 text-[11px] tabular-nums">
-            {snapshot.pending}
-          </span>
-        ) : null}
+        {showsPendingBadge(snapshot.pending) ? <PendingBadge pending={snapshot.pending} reduced={reduced} /> : null}
         <div className="flex h-full shrink-0 items-center">
           {session.state === "saved" ? <HudButton onClick={() => act({ type: "open" })}>Open in Quarn</HudButton> : null}
           <HudButton onClick={() => act({ type: "dismiss", sessionId: session.id })}>Dismiss</HudButton>
         </div>
       </div>
       {session.state === "saved" ? (
-        <Organizer
-          snapshot={snapshot}
-          session={session}
-          onHold={(held) => (held ? countdown.current?.hold("focus") : countdown.current?.release("focus"))}
-        />
+        <motion.div
+          className="overflow-hidden"
+          initial={reduced ? false : { height: 0, opacity: 0 }}
+          animate={{ height: "auto", opacity: 1 }}
+          transition={{ duration: 0.18, ease: "easeOut" }}
+        >
+          <Organizer
+            snapshot={snapshot}
+            session={session}
+            reduced={reduced}
+            onHold={(held) => (held ? countdown.current?.hold("focus") : countdown.current?.release("focus"))}
+          />
+        </motion.div>
       ) : null}
     </div>
+  );
+}
+
+// The number of saves in progress, sliding up as it grows and down as it shrinks.
+function PendingBadge({ pending, reduced }: { pending: number; reduced: boolean }) {
+  const last = useRef(pending);
+  const rising = pending >= last.current;
+  useEffect(() => {
+    last.current = pending;
+  }, [pending]);
+  const offset = rising ? 8 : -8;
+  return (
+    <span data-pending-badge aria-label={`${pending} in progress`} className="relative overflow-hidden rounded-full bg-white/15 px-1.5 text-[11px] tabular-nums">
+      <AnimatePresence initial={false} mode="popLayout">
+        <motion.span
+          key={pending}
+          className="block"
+          initial={reduced ? false : { y: offset, opacity: 0 }}
+          animate={{ y: 0, opacity: 1 }}
+          exit={reduced ? { opacity: 0, transition: { duration: 0 } } : { y: -offset, opacity: 0 }}
+          transition={{ type: "spring", stiffness: 500, damping: 34 }}
+        >
+          {pending}
+        </motion.span>
+      </AnimatePresence>
+    </span>
   );
 }
 
@@ -167,7 +198,7 @@ function optionLabel(option: OrganizerOption): string {
   }
 }
 
-function Organizer({ snapshot, session, onHold }: { snapshot: CaptureHudSnapshot; session: HudSession; onHold(held: boolean): void }) {
+function Organizer({ snapshot, session, reduced, onHold }: { snapshot: CaptureHudSnapshot; session: HudSession; reduced: boolean; onHold(held: boolean): void }) {
   const [query, setQuery] = useState("");
   const [open, setOpen] = useState(false);
   const [highlight, setHighlight] = useState(0);
@@ -257,33 +288,44 @@ function Organizer({ snapshot, session, onHold }: { snapshot: CaptureHudSnapshot
         />
         {!open && query === "" ? <kbd className="rounded border border-white/15 px-1 text-[10px] text-white/45">Tab</kbd> : null}
       </div>
-      {open ? (
-        <ul role="listbox" aria-label="Collections and tags" className="mt-1.5 max-h-56 overflow-y-auto">
-          {options.length === 0 ? (
-            <li className="px-2 py-1.5 text-[12px] text-white/45">Type a name to create a collection or #tag</li>
-          ) : (
-            options.map((option, i) => (
-              <li
-                key={option.type + optionLabel(option)}
-                role="option"
-                aria-selected={i === highlight}
-                className={cn("flex cursor-default items-center gap-2 rounded-lg px-2 py-1.5 text-[13px]", i === highlight && "bg-white/10")}
-                onPointerMove={() => setHighlight(i)}
-                onPointerDown={(e) => e.preventDefault()}
-                onClick={() => apply(option)}
-              >
-                <AppIcon icon={option.type === "collection" || option.type === "create-collection" ? icons.folder : icons.hash} size={13} className="text-white/55" />
-                <span className="min-w-0 flex-1 truncate">{optionLabel(option)}</span>
-                {i === highlight ? (
-                  <kbd className="rounded border border-white/20 px-1 text-[10px]">↵</kbd>
-                ) : "count" in option && option.count !== undefined ? (
-                  <span className="text-[11px] text-white/40 tabular-nums">{option.count}</span>
-                ) : null}
-              </li>
-            ))
-          )}
-        </ul>
-      ) : null}
+      <AnimatePresence initial={false}>
+        {open ? (
+          <motion.ul
+            key="options"
+            role="listbox"
+            aria-label="Collections and tags"
+            className="mt-1.5 max-h-56 overflow-y-auto"
+            initial={reduced ? false : { height: 0, opacity: 0 }}
+            animate={{ height: "auto", opacity: 1 }}
+            exit={reduced ? { opacity: 0, transition: { duration: 0 } } : { height: 0, opacity: 0 }}
+            transition={{ type: "spring", stiffness: 520, damping: 40 }}
+          >
+            {options.length === 0 ? (
+              <li className="px-2 py-1.5 text-[12px] text-white/45">Type a name to create a collection or #tag</li>
+            ) : (
+              options.map((option, i) => (
+                <li
+                  key={option.type + optionLabel(option)}
+                  role="option"
+                  aria-selected={i === highlight}
+                  className={cn("flex cursor-default items-center gap-2 rounded-lg px-2 py-1.5 text-[13px]", i === highlight && "bg-white/10")}
+                  onPointerMove={() => setHighlight(i)}
+                  onPointerDown={(e) => e.preventDefault()}
+                  onClick={() => apply(option)}
+                >
+                  <AppIcon icon={option.type === "collection" || option.type === "create-collection" ? icons.folder : icons.hash} size={13} className="text-white/55" />
+                  <span className="min-w-0 flex-1 truncate">{optionLabel(option)}</span>
+                  {i === highlight ? (
+                    <kbd className="rounded border border-white/20 px-1 text-[10px]">↵</kbd>
+                  ) : "count" in option && option.count !== undefined ? (
+                    <span className="text-[11px] text-white/40 tabular-nums">{option.count}</span>
+                  ) : null}
+                </li>
+              ))
+            )}
+          </motion.ul>
+        ) : null}
+      </AnimatePresence>
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import { formatByteSize } from "../../ui/kit/byte-size";
 import { AppIcon, icons } from "../../ui/kit/icons";
 import { cn } from "../../ui/kit/class-names";
+import { SiteIcon } from "../../ui/site-icons";
 import { acceptList } from "../capture-problems";
 import { findCodeLanguage } from "../code-languages";
 import { fileType } from "../item-from-file";
@@ -103,7 +104,7 @@ export function LinkForm({ draft, onChange, onSubmit }: FormProps<"link">) {
       </div>
       {preview ? (
         <div data-link-preview className="flex items-center gap-3 rounded-2xl bg-ink/5 px-4 py-3">
-          <AppIcon icon={icons.globe} size={18} className="text-ink/50" />
+          <SiteIcon url={draft.url.trim()} />
           <div className="min-w-0">
             <div className="truncate text-[14px] font-medium">{preview.host}</div>
             <div className="truncate text-[12px] text-ink/50">{preview.path}</div>

@@ -1,6 +1,7 @@
 // The frame of every quick-capture form: a glass card of the kind's size with its header and
 // footer (hint on the left, the round save button on the right).
-import type { ReactNode } from "react";
+import { useAnimate, useReducedMotion } from "motion/react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { AppIcon, icons } from "../../ui/kit/icons";
 import { IconButton } from "../../ui/kit/icon-button";
 import { cn } from "../../ui/kit/class-names";
@@ -24,6 +25,14 @@ function hasFiles(event: React.DragEvent): boolean {
 
 export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, canSave, onSave, onClose, children }: CaptureWindowFrameProps) {
   const label = saveLabel ?? entry.saveLabel;
+  const reduced = useReducedMotion() ?? false;
+  // The save button pops when it becomes enabled.
+  const [pop, animate] = useAnimate<HTMLSpanElement>();
+  const couldSave = useRef(canSave);
+  useEffect(() => {
+    if (canSave && !couldSave.current && !reduced && pop.current) void animate(pop.current, { scale: [0.86, 1.06, 1] }, { duration: 0.32 });
+    couldSave.current = canSave;
+  }, [canSave, reduced, animate, pop]);
   return (
     <section
       aria-label={`New ${entry.label.toLowerCase()}`}
@@ -48,16 +57,18 @@ export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, ca
         <div data-capture-hint className="min-w-0 flex-1 truncate text-[13px] text-ink/55">
           {hint}
         </div>
-        <IconButton
-          label={label}
-          title={`${label} (${SAVE_KEY_HINT})`}
-          aria-keyshortcuts="Control+Enter Meta+Enter"
-          disabled={!canSave}
-          onClick={onSave}
-          className="size-11 bg-ink text-canvas hover:bg-ink/90"
-        >
-          <AppIcon icon={icons.arrowUp} />
-        </IconButton>
+        <span ref={pop} data-save-pop className="flex">
+          <IconButton
+            label={label}
+            title={`${label} (${SAVE_KEY_HINT})`}
+            aria-keyshortcuts="Control+Enter Meta+Enter"
+            disabled={!canSave}
+            onClick={onSave}
+            className="size-11 bg-ink text-canvas hover:bg-ink/90"
+          >
+            <AppIcon icon={icons.arrowUp} />
+          </IconButton>
+        </span>
       </footer>
     </section>
   );
