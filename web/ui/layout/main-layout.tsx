@@ -11,6 +11,7 @@ import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/redu
 import { NoticesHost } from "../actions/notices-host";
 import { useTrayBridge } from "../actions/tray-bridge";
 import { LibrarySidebar } from "../sidebar/library-sidebar";
+import { ItemInspector } from "../inspector/item-inspector";
 import { HeaderBar } from "./header-bar";
 import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
 import {
@@ -177,17 +178,18 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
       <div data-region="inspector-spacer" className="h-full shrink-0" style={{ width: inspectorWidth }} />
       <AnimatePresence initial={false}>
         {inspectorShown && (
-          <motion.aside
+          <motion.div
             key="inspector"
             data-region="inspector"
-            aria-label="Inspector"
             className="fixed top-0 right-0 bottom-0 border-l border-ink/10 bg-desktop-raised"
             style={{ width: INSPECTOR_WIDTH }}
             initial={{ x: "100%" }}
             animate={{ x: 0 }}
             exit={{ x: "100%" }}
             transition={slide}
-          />
+          >
+            <ItemInspector onClose={toggleInspector} onNewItem={() => setCaptureMenuOpen(true)} />
+          </motion.div>
         )}
       </AnimatePresence>
       <NoticesHost />
