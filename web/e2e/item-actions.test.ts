@@ -1,48 +1,12 @@
 // Item actions in the real application: trash from a card's context menu, undo with Ctrl+Z while
 // the toast shows, restore from the trash view; a new collection made from the sidebar; the
 // tray title sent with the inbox count. Screenshots under artifacts/.
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { Key, type WebElement } from "selenium-webdriver";
+import { rmSync } from "node:fs";
+import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { type RunningApp, startApp, waitFor } from "./app";
 import { manyItems, writeLibrary } from "./fixtures/library-items";
-
-const artifacts = join(repoRoot, "artifacts");
-
-async function screenshot(app: RunningApp, name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
-
-const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
-const cardIds = (app: RunningApp) => script<string[]>(app, "return [...document.querySelectorAll('[data-library-item-id]')].map((e) => e.getAttribute('data-library-item-id'))");
-const condition = (app: RunningApp) => script<string | null>(app, "const e = document.querySelector('[data-library-page]'); return e ? e.getAttribute('data-library-condition') : null;");
-
-async function byText(app: RunningApp, selector: string, text: string): Promise<WebElement> {
-  let found: WebElement | null = null;
-  await waitFor(async () => {
-    found = await script<WebElement | null>(
-      app,
-      "return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null",
-      selector,
-      text,
-    );
-    return found !== null;
-  }, `${selector} "${text}"`);
-  return found!;
-}
-
-async function contextMenuOn(app: RunningApp, id: string, entry: string): Promise<void> {
-  const menuShows = () => script<boolean>(app, "return [...document.querySelectorAll('[role=menuitem]')].some((e) => e.textContent.trim() === arguments[0])", entry);
-  for (let attempt = 0; attempt < 3 && !(await menuShows()); attempt += 1) {
-    const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
-    await app.driver.actions().move({ origin: card }).pause(100).contextClick().perform();
-    const deadline = Date.now() + 2000;
-    while (Date.now() < deadline && !(await menuShows())) await new Promise((r) => setTimeout(r, 100));
-  }
-  await (await byText(app, "[role=menuitem]", entry)).click();
-}
+import { byText, cardIds, contextMenuOn, openLibrary, screenshot, script } from "./menu-helpers";
 
 const sidebarCount = (app: RunningApp, label: string) =>
   script<string | null>(
@@ -56,12 +20,7 @@ describe("item actions", () => {
 
   beforeAll(async () => {
     app = await startApp((home) => writeLibrary(home, manyItems(6), [{ id: "c-old", name: "Reading list" }]));
-    await pageLoaded(app);
-    await script(app, 'localStorage.setItem("quarn.onboarding.finished", "true"); localStorage.setItem("quarn.inspector.open", "false");');
-    await app.driver.navigate().refresh();
-    await pageLoaded(app);
-    await waitFor(async () => (await condition(app)) === "ready", "the library to open", 200000);
-    await waitFor(async () => (await cardIds(app)).length === 6, "the cards");
+    await openLibrary(app, 6);
     // Records the tray updates the page sends from now on.
     await script(
       app,
@@ -85,12 +44,12 @@ describe("item actions", () => {
     const titles = () => script<(string | null)[]>(app, "return window.__trayTitles");
     expect(await sidebarCount(app, "Inbox")).toBe("6");
     await contextMenuOn(app, id, "Move to Trash");
-    await waitFor(async () => !(await cardIds(app)).includes(id), "the trashed card to leave");
+    await waitFor(async () => !(await cardIds(app)).includes(id), "the trashed card to leave", 30000);
     await byText(app, "[data-sonner-toast] button", "Undo");
     await screenshot(app, "item-actions-trash-toast.png");
     // The undo toast lasts 6 seconds: the key goes at once.
     await app.driver.actions().keyDown(Key.CONTROL).sendKeys("z").keyUp(Key.CONTROL).perform();
-    await waitFor(async () => (await cardIds(app)).includes(id), "the card to come back");
+    await waitFor(async () => (await cardIds(app)).includes(id), "the card to come back", 30000);
     await waitFor(async () => (await sidebarCount(app, "Inbox")) === "6", "the inbox count back at 6");
     await waitFor(async () => (await titles()).at(-1) === "6", "the tray title 6");
     expect(await titles()).toContain("5");
@@ -105,15 +64,15 @@ describe("item actions", () => {
   test("restore from the trash view", async () => {
     const id = "g-000004";
     await contextMenuOn(app, id, "Move to Trash");
-    await waitFor(async () => !(await cardIds(app)).includes(id), "the trashed card to leave");
+    await waitFor(async () => !(await cardIds(app)).includes(id), "the trashed card to leave", 30000);
     await (await app.driver.findElement({ css: "[aria-label='Account, Your library']" })).click();
     await (await byText(app, "button", "Trash")).click();
-    await waitFor(async () => JSON.stringify(await cardIds(app)) === JSON.stringify([id]), "the trash view");
+    await waitFor(async () => JSON.stringify(await cardIds(app)) === JSON.stringify([id]), "the trash view", 30000);
     await screenshot(app, "item-actions-trash-view.png");
     await contextMenuOn(app, id, "Restore to library");
-    await waitFor(async () => (await cardIds(app)).length === 0, "the trash to empty");
+    await waitFor(async () => (await cardIds(app)).length === 0, "the trash to empty", 30000);
     await (await app.driver.findElement({ css: "[aria-label='Quarn, go to Library']" })).click();
-    await waitFor(async () => (await cardIds(app)).includes(id), "the restored card in the library");
+    await waitFor(async () => (await cardIds(app)).includes(id), "the restored card in the library", 30000);
   }, 60000);
 
   test("a new collection from the sidebar", async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { ItemContent } from "../../library/item-content";
-import { copyEntries, isLocalFilePath, isUndoKey, kindCopyText, localFileOf, syncLabel, timerClock, toastLifetime, trayTitle, type TrayTimer } from "./item-action-rules";
+import { canOfferIndex, copyEntries, isLocalFilePath, tagMenuEntries, isUndoKey, kindCopyText, localFileOf, syncLabel, timerClock, toastLifetime, trayTitle, type TrayTimer } from "./item-action-rules";
 
 const timer = (name: string, remainingSeconds: number, extra: Partial<TrayTimer> = {}): TrayTimer => ({ name, remainingSeconds, ready: false, running: true, ...extra });
 
@@ -111,5 +111,36 @@ describe("undo key", () => {
     [key({ ctrlKey: true, target: { tagName: "DIV", isContentEditable: true } as unknown as EventTarget }), false],
   ])("%#", (event, undoes) => {
     expect(isUndoKey(event)).toBe(undoes);
+  });
+});
+
+describe("menu entries", () => {
+  const link = { kind: "link", url: "https://example.com/" } as ItemContent;
+  const note = { kind: "note", note: { text: "hi" } } as ItemContent;
+  test.each([
+    ["a link never indexed, AI on", link, undefined, true, true],
+    ["a failed link, AI on", link, "failed", true, true],
+    ["a waiting link, AI on", link, "waiting", true, true],
+    ["AI off", link, undefined, false, false],
+    ["already indexed", link, "indexed", true, false],
+    ["being indexed", link, "indexing", true, false],
+    ["a note is its own text", note, undefined, true, false],
+  ] as const)("Index: %s", (_name, content, indexState, aiOn, shown) => {
+    expect(canOfferIndex({ content, indexState }, aiOn)).toBe(shown);
+  });
+
+  test("tags: the overview's in order with counts, then the item's own ones it lacks, ticked by key", () => {
+    const entries = tagMenuEntries(
+      [
+        { name: "Reading", count: 4 },
+        { name: "Deep Work", count: 2 },
+      ],
+      ["deep  work", "Fresh"],
+    );
+    expect(entries).toEqual([
+      { id: "reading", name: "Reading", count: 4, picked: false },
+      { id: "deep work", name: "Deep Work", count: 2, picked: true },
+      { id: "fresh", name: "Fresh", count: 1, picked: true },
+    ]);
   });
 });

@@ -3,6 +3,8 @@
 import type { ItemContent } from "../../library/item-content";
 import type { ItemRecord } from "../../library/item-record";
 import { quoteCredit } from "../../library/display/quotes";
+import { TEXT_KINDS } from "../../library/item-kinds";
+import { tagKey } from "../../library/tags";
 import { itemSourceLink } from "../cards/item-picture";
 
 const LOCAL_FILE = /^files\/[A-Za-z0-9][A-Za-z0-9._-]{0,127}$/;
@@ -79,6 +81,38 @@ export function copyEntries(item: Pick<ItemRecord, "title" | "content" | "source
   if (item.content.kind !== "note" && item.title.trim()) entries.push({ id: "title", label: "Copy title", text: item.title });
   const own = kindCopyText(item.content);
   if (own) entries.push({ id: "text", ...own });
+  return entries;
+}
+
+// "Index": AI on, a kind the AI describes, and the item neither indexed nor being indexed.
+export function canOfferIndex(item: Pick<ItemRecord, "content" | "indexState">, aiOn: boolean): boolean {
+  if (!aiOn || TEXT_KINDS.has(item.content.kind)) return false;
+  return item.indexState !== "indexed" && item.indexState !== "indexing";
+}
+
+export interface TagMenuEntry {
+  id: string;
+  name: string;
+  count?: number;
+  picked: boolean;
+}
+
+// The "Tags" submenu: the overview's tags, then the item's own tags the overview lacks; a tick on the item's.
+export function tagMenuEntries(overviewTags: readonly { name: string; count: number }[], itemTags: readonly string[]): TagMenuEntry[] {
+  const own = new Set(itemTags.map(tagKey));
+  const listed = new Set<string>();
+  const entries: TagMenuEntry[] = [];
+  for (const tag of overviewTags) {
+    const key = tagKey(tag.name);
+    listed.add(key);
+    entries.push({ id: key, name: tag.name, count: tag.count, picked: own.has(key) });
+  }
+  for (const name of itemTags) {
+    const key = tagKey(name);
+    if (listed.has(key)) continue;
+    listed.add(key);
+    entries.push({ id: key, name, count: 1, picked: true });
+  }
   return entries;
 }
 

@@ -1,6 +1,7 @@
-// The entries of an item's context menu: open, select, open in browser, favourite, copy,
-// archive or restore, trash and permanent deletion (asked first).
-import { useState } from "react";
+// The entries of an item's context menu: open, select, open in browser, show in the file manager,
+// index, collections, tags, favourite, reminder, copy, share, archive or restore, trash and
+// permanent deletion (asked first).
+import { useState, useSyncExternalStore } from "react";
 import type { ItemRecord } from "../../library/item-record";
 import { useLibraryContext } from "../../library/library-context";
 import { absoluteItemFilePath, libraryFolderPath } from "../../library/native-command-bridge";
@@ -19,7 +20,10 @@ import {
 } from "../kit/glass-menu";
 import { useUiSound } from "../sounds/use-sound-patch";
 import { itemSourceLink } from "../cards/item-picture";
-import { copyEntries, localFileOf, type CopyEntry } from "./item-action-rules";
+import { libraryAiEnabledSetting } from "../../enrichment/ai-settings";
+import { canOfferIndex, copyEntries, localFileOf, type CopyEntry } from "./item-action-rules";
+import { CollectionMenuPicker, ReminderMenuPicker, TagMenuPicker } from "./item-menu-pickers";
+import { canShareQuotes, shareQuote } from "./quote-share";
 import { copyLibraryFile, COPY_FAILED_MESSAGE, COPY_FAILED_TITLE, defaultClipboardRoute, type ClipboardRoute } from "./item-clipboard";
 
 export const DELETE_ITEM_TITLE = "Delete this item forever?";
@@ -48,6 +52,26 @@ function showInFileManager(item: ItemRecord): Promise<void> {
   return openPath(`${libraryFolderPath()}/${itemFolderPath(item)}`);
 }
 
+const aiSetting = libraryAiEnabledSetting();
+
+function useAiOn(): boolean {
+  return useSyncExternalStore(
+    (listener) => aiSetting.subscribe(() => listener()),
+    () => aiSetting.read(),
+    () => aiSetting.read(),
+  );
+}
+
+// A submenu row's label with its count before the chevron.
+function countedLabel(label: string, count: number) {
+  return (
+    <span className="flex items-center gap-2">
+      <span className="min-w-0 flex-1 truncate">{label}</span>
+      <span className="text-[12px] text-ink/40 tabular-nums group-data-[highlighted]/row:text-content-light/70">{count}</span>
+    </span>
+  );
+}
+
 export interface ItemMenuProps {
   item: ItemRecord;
   onOpen(id: string): void;
@@ -61,6 +85,8 @@ export function ItemContextMenuContent({ item, onOpen, onSelect }: ItemMenuProps
   const link = itemSourceLink(item);
   const entries = copyEntries(item);
   const inTrash = item.status === "trash";
+  const aiOn = useAiOn();
+  const sharing = item.content.kind === "quote" && canShareQuotes();
   return (
     <>
       <ContextMenuContent className="w-[230px]">
@@ -74,29 +100,49 @@ export function ItemContextMenuContent({ item, onOpen, onSelect }: ItemMenuProps
           label={showInFileManagerLabel()}
           onSelect={() => void showInFileManager(item).catch((error) => console.error("❌ The file manager couldn't show the item.", error))}
         />
+        {canOfferIndex(item, aiOn) ? (
+          <ContextMenuItem icon={icons.sparkles} label="Index" onSelect={() => void library.indexItem(item.id)} />
+        ) : null}
         {!inTrash ? (
           <>
             <ContextMenuSeparator />
+            <ContextMenuSub>
+              <ContextMenuSubTrigger icon={icons.folder} label={countedLabel("Add to collection", item.collectionIds.length)} />
+              <ContextMenuSubContent className="p-0">
+                <CollectionMenuPicker item={item} />
+              </ContextMenuSubContent>
+            </ContextMenuSub>
+            <ContextMenuSub>
+              <ContextMenuSubTrigger icon={icons.tags} label={countedLabel("Tags", item.tags.length)} />
+              <ContextMenuSubContent className="p-0">
+                <TagMenuPicker item={item} />
+              </ContextMenuSubContent>
+            </ContextMenuSub>
             <ContextMenuItem
               icon={item.favorite ? icons.starFilled : icons.star}
               label={item.favorite ? "Remove from favorites" : "Add to favorites"}
               onSelect={() => void library.toggleFavorite(item)}
             />
-          </>
-        ) : null}
-        {entries.length > 0 ? (
-          <>
-            <ContextMenuSeparator />
             <ContextMenuSub>
-              <ContextMenuSubTrigger icon={icons.copy} label="Copy" />
-              <ContextMenuSubContent>
-                {entries.map((entry) => (
-                  <ContextMenuItem key={entry.id} label={entry.label} onSelect={() => void copy(item, entry)} />
-                ))}
+              <ContextMenuSubTrigger icon={icons.reminder} label="Remind me" />
+              <ContextMenuSubContent className="p-0">
+                <ReminderMenuPicker item={item} />
               </ContextMenuSubContent>
             </ContextMenuSub>
           </>
         ) : null}
+        {entries.length > 0 || sharing ? <ContextMenuSeparator /> : null}
+        {entries.length > 0 ? (
+          <ContextMenuSub>
+            <ContextMenuSubTrigger icon={icons.copy} label="Copy" />
+            <ContextMenuSubContent>
+              {entries.map((entry) => (
+                <ContextMenuItem key={entry.id} label={entry.label} onSelect={() => void copy(item, entry)} />
+              ))}
+            </ContextMenuSubContent>
+          </ContextMenuSub>
+        ) : null}
+        {sharing ? <ContextMenuItem icon={icons.share} label="Share…" onSelect={() => shareQuote(item)} /> : null}
         <ContextMenuSeparator />
         {item.status === "active" ? (
           <ContextMenuItem icon={icons.archive} label="Archive" onSelect={() => void library.setStatus([item.id], "archived")} />

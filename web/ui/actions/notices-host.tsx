@@ -1,10 +1,11 @@
-// What the main window shows over everything: the notice toasts and the collection editor that
-// the library context names.
+// What the main window shows over everything: the notice toasts, the collection editor that
+// the library context names, and the quote share dialog.
 import { useNavigate } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
 import { CollectionEditor } from "../collections/collection-editor";
 import { pathOfView } from "../layout/view-paths";
 import { NoticeToaster } from "./notice-toaster";
+import { QuoteShareHost } from "./quote-share";
 
 export function NoticesHost() {
   const { library, collectionEditor, editCollection } = useLibraryContext();
@@ -13,6 +14,7 @@ export function NoticesHost() {
   return (
     <>
       <NoticeToaster />
+      <QuoteShareHost />
       {collectionEditor ? (
         <CollectionEditor
           key={existing?.id ?? "new"}

@@ -1,0 +1,91 @@
+// Sharing a quote as a picture: the three hand-overs the quote's share dialog is given (copy the
+// picture, save it to Downloads, open a link in the browser) and the host that shows the dialog.
+import { useSyncExternalStore, type ComponentType } from "react";
+import { exportFileName } from "../../library/export-file-name";
+import type { ItemRecord } from "../../library/item-record";
+import { openUrl } from "../../pages/shell";
+import { copyPicture, defaultClipboardRoute, savePictureToDownloads, type ClipboardRoute } from "./item-clipboard";
+
+export interface SharedQuote {
+  text: string;
+  translation?: string;
+  language?: string;
+  by?: string;
+  work?: string;
+}
+
+export interface QuoteShareActions {
+  onCopyPicture(picture: Blob): Promise<void>;
+  onDownloadPicture(picture: Blob, fileName: string): Promise<void>;
+  onOpenLink(url: string): void;
+}
+
+export interface QuoteShareDialogProps extends QuoteShareActions {
+  quote: SharedQuote;
+  open: boolean;
+  onOpenChange(open: boolean): void;
+}
+
+// The quote picture dialog, once the quote picture designer is part of the page; until then
+// "Share…" is not offered.
+export const QUOTE_SHARE_DIALOG: ComponentType<QuoteShareDialogProps> | null = null;
+
+export function canShareQuotes(): boolean {
+  return QUOTE_SHARE_DIALOG !== null;
+}
+
+/** "Quote by <author>.png", else "Quote.png". */
+export function quotePictureFileName(quote: Pick<SharedQuote, "by">): string {
+  const by = quote.by?.trim();
+  return exportFileName(by ? `Quote by ${by}` : "Quote", "picture.png");
+}
+
+async function bytesOf(picture: Blob): Promise<Uint8Array> {
+  return new Uint8Array(await picture.arrayBuffer());
+}
+
+export function quoteShareActions(
+  route: () => ClipboardRoute = defaultClipboardRoute,
+  open: (url: string) => Promise<void> = (url) => openUrl(url),
+): QuoteShareActions {
+  return {
+    async onCopyPicture(picture) {
+      await copyPicture(await bytesOf(picture), picture.type || "image/png", route());
+    },
+    async onDownloadPicture(picture, fileName) {
+      await savePictureToDownloads(await bytesOf(picture), fileName);
+    },
+    onOpenLink(url) {
+      void open(url).catch((error) => console.error("❌ The link couldn't be opened.", error));
+    },
+  };
+}
+
+// The quote being shared: one at a time for the window.
+let shared: SharedQuote | null = null;
+const listeners = new Set<() => void>();
+
+export function shareQuote(item: Pick<ItemRecord, "content">): void {
+  if (item.content.kind !== "quote") return;
+  shared = item.content.quote;
+  for (const listener of listeners) listener();
+}
+
+function closeShare(): void {
+  shared = null;
+  for (const listener of listeners) listener();
+}
+
+export function QuoteShareHost() {
+  const quote = useSyncExternalStore(
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    () => shared,
+    () => shared,
+  );
+  const Dialog = QUOTE_SHARE_DIALOG;
+  if (!Dialog || !quote) return null;
+  return <Dialog quote={quote} open onOpenChange={(open) => !open && closeShare()} {...quoteShareActions()} />;
+}
