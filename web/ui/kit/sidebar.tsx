@@ -59,7 +59,9 @@ export interface SidebarItemProps {
   visual?: ReactNode;
   count?: number;
   active?: boolean;
-  tooltip?: string;
+  tooltip?: ReactNode;
+  /** Show the tooltip also while the sidebar is expanded (by default only while collapsed). */
+  alwaysTooltip?: boolean;
   onSelect?: () => void;
   /** A small action shown at the right end on hover, on focus or while its own menu is open. */
   accessory?: ReactNode;
@@ -73,6 +75,7 @@ export function SidebarItem({
   count,
   active = false,
   tooltip,
+  alwaysTooltip = false,
   onSelect,
   accessory,
   accessoryOpen = false,
@@ -148,7 +151,7 @@ export function SidebarItem({
       ) : null}
     </div>
   );
-  if (!collapsed) return item;
+  if (!collapsed && !alwaysTooltip) return item;
   return (
     <AppTooltip content={tooltip ?? label} side="right" sideOffset={10} delayDuration={SIDEBAR_TOOLTIP_DELAY_MS}>
       {item}

@@ -145,7 +145,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
       <div data-region="sidebar-column" className="flex h-full shrink-0 flex-col bg-desktop-sidebar" style={{ width: sidebarWidth }}>
         <div data-window-strip style={{ height: HEADER_HEIGHT }} className="shrink-0" />
         <div data-region="sidebar" className="min-h-0 flex-1">
-          <LibrarySidebar collapsed={collapsed} sync={syncLine} onOpenSettings={() => void openSettingsWindow(shell)} />
+          <LibrarySidebar collapsed={collapsed} sync={syncLine} onOpenSettings={(section) => void openSettingsWindow(shell, section ?? null)} />
         </div>
       </div>
       <div data-region="sidebar-border" className="h-full w-px shrink-0 bg-ink/10" />

@@ -1,7 +1,8 @@
 // The main window's navigation: the brand, the fixed views with their counts, the tags popover,
-// the collections with pins and options, and the library menu in the footer.
+// the collections with pins and options, and in the footer the AI-key reminder, the update
+// banner and the library menu.
 import * as Popover from "@radix-ui/react-popover";
-import { useMemo, useState, useSyncExternalStore } from "react";
+import { useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
 import { libraryFolderPath } from "../../library/native-command-bridge";
@@ -16,8 +17,10 @@ import { Sidebar, SidebarItem, SidebarSection, useSidebarState } from "../kit/si
 import { AppTooltip } from "../kit/tooltip";
 import { collectionIdOfView, pathOfView } from "../layout/view-paths";
 import { collectionBrowserSetting, togglePinned } from "../views/collection-settings";
-import { itemCountText, moreCollectionsText, shortenHome, sidebarCollections, syncLine, type SyncLineInput } from "./sidebar-rules";
+import { moreCollectionsText, shortenHome, sidebarCollections, syncLine, type SyncLineInput } from "./sidebar-rules";
 import { TagsPopover } from "./tags-popover";
+import { AiKeyReminder } from "./ai-key-reminder";
+import { CollectionTooltip } from "./collection-tooltip";
 
 const collectionSettings = collectionBrowserSetting();
 
@@ -31,8 +34,11 @@ function useCollectionSettings() {
 
 export interface LibrarySidebarProps {
   collapsed: boolean;
-  onOpenSettings(): void;
+  // The settings window, at a section or at none.
+  onOpenSettings(section?: string): void;
   sync?: SyncLineInput;
+  // The update banner, once the updater gives one.
+  updateBanner?: ReactNode;
 }
 
 const VIEW_ROWS = [
@@ -42,7 +48,7 @@ const VIEW_ROWS = [
   { view: "x-bookmarks", label: "X bookmarks", icon: icons.bookmark, activeIcon: icons.bookmarkFilled },
 ] as const;
 
-export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off", method: "icloud" } }: LibrarySidebarProps) {
+export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off", method: "icloud" }, updateBanner }: LibrarySidebarProps) {
   const { library, view, editCollection, search } = useLibraryContext();
   const navigate = useNavigate();
   const go = (name: string) => navigate(pathOfView(name));
@@ -72,7 +78,13 @@ export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off
       collapsed={collapsed}
       aria-label="Main navigation"
       header={header}
-      footer={<LibraryMenu sync={sync} onNavigate={go} onOpenSettings={onOpenSettings} />}
+      footer={
+        <>
+          <AiKeyReminder onOpen={() => onOpenSettings("ai")} />
+          {updateBanner}
+          <LibraryMenu sync={sync} onNavigate={go} onOpenSettings={() => onOpenSettings()} />
+        </>
+      }
     >
       <div className="flex flex-col gap-0.5 pt-1">
         {VIEW_ROWS.filter((row) => row.view !== "x-bookmarks" || overview.xBookmarks > 0).map((row) => (
@@ -118,7 +130,8 @@ export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off
             <SidebarItem
               key={collection.id}
               label={collection.name}
-              tooltip={`${collection.name}\n${itemCountText(count)}`}
+              tooltip={<CollectionTooltip id={collection.id} name={collection.name} count={count} />}
+              alwaysTooltip
               active={activeId === collection.id}
               visual={<FolderMark collectionId={collection.id} />}
               onSelect={() => go(`collection:${collection.id}`)}
@@ -146,6 +159,7 @@ export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off
           <SidebarItem
             label={moreCollectionsText(hidden).label}
             tooltip={`${moreCollectionsText(hidden).tooltip}\n${hidden.map((c) => c.name).join(", ")}`}
+            alwaysTooltip
             visual={
               <span className="relative flex w-5">
                 {hidden.slice(0, 3).map((c, index) => (

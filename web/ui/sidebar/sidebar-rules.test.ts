@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { removeTagQuestion, shortenHome, sidebarCollections, syncLine, tagEntries, tagRename, typedTagText } from "./sidebar-rules";
+import { aiKeyReminder, removeTagQuestion, shortenHome, sidebarCollections, syncLine, tagEntries, tagRename, typedTagText } from "./sidebar-rules";
 
 const collection = (n: number) => ({ id: `c${n}`, name: `Collection ${n}` });
 
@@ -90,4 +90,15 @@ test.each([
   ["/srv/Quarn", null, "/srv/Quarn"],
 ])("%s with home %s", (path, home, shown) => {
   expect(shortenHome(path, home)).toBe(shown);
+});
+
+test.each([
+  [false, null, "Add AI key"],
+  [false, "provider", "Add AI key"],
+  [true, "provider", "Check AI key"],
+  [true, "person", null],
+  [true, null, null],
+  [null, "provider", null],
+] as const)("the AI-key reminder with a stored key %s and a pause by %s", (hasKey, pausedBy, label) => {
+  expect(aiKeyReminder(hasKey, pausedBy)).toBe(label);
 });

@@ -108,3 +108,13 @@ export function shortenHome(path: string, home: string | null): string {
   if (path.startsWith(`${root}/`)) return `~${path.slice(root.length)}`;
   return path;
 }
+
+export type AiKeyReminder = "Add AI key" | "Check AI key" | null;
+
+// No stored key asks for one; a provider's refusal that paused link improvement asks to check it.
+// An unreadable secret store (hasKey null) shows nothing.
+export function aiKeyReminder(hasKey: boolean | null, pausedBy: "person" | "provider" | null): AiKeyReminder {
+  if (hasKey === false) return "Add AI key";
+  if (hasKey && pausedBy === "provider") return "Check AI key";
+  return null;
+}

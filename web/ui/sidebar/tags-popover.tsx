@@ -1,9 +1,13 @@
-// The tags popover: find or create a tag, keys Up, Down and Enter, rename and remove in place.
+// The tags popover: find or create a tag, keys Up, Down and Enter, rename and remove in place;
+// the active entry's highlight glides between entries on a spring.
 import * as Popover from "@radix-ui/react-popover";
-import { useState, type ReactNode } from "react";
-import { cn } from "../kit/class-names";
+import { motion } from "motion/react";
+import { useId, useState, type ReactNode } from "react";
 import { Icon, icons } from "../kit/icons";
 import { removeTagQuestion, tagEntries, tagRename, typedTagText, type TagEntry } from "./sidebar-rules";
+
+// Instant with reduced motion: the window's motion settings follow the system's preference.
+export const TAG_HIGHLIGHT_SPRING = { type: "spring", stiffness: 520, damping: 40, mass: 0.7 } as const;
 
 export interface TagsPopoverProps {
   tags: readonly { name: string; count: number }[];
@@ -21,6 +25,7 @@ export function TagsPopover({ tags, onSelect, onCreate, onRename, onRemove, chil
   const [renaming, setRenaming] = useState<string | null>(null);
   const [removing, setRemoving] = useState<string | null>(null);
   const entries = tagEntries(tags, typed);
+  const highlightId = useId();
 
   const choose = (entry: TagEntry | undefined) => {
     if (!entry) return;
@@ -125,8 +130,11 @@ export function TagsPopover({ tags, onSelect, onCreate, onRename, onRemove, chil
                   aria-selected={index === active}
                   onMouseEnter={() => setActive(index)}
                   onClick={() => choose(entry)}
-                  className={cn("group flex h-8 cursor-default items-center gap-2 rounded-lg px-2.5 text-[13px]", index === active && "bg-ink/[0.07]")}
+                  className="group relative flex h-8 cursor-default items-center gap-2 rounded-lg px-2.5 text-[13px] [&>*]:relative"
                 >
+                  {index === active ? (
+                    <motion.span layoutId={highlightId} data-tag-highlight="" className="!absolute inset-0 rounded-lg bg-ink/[0.07]" transition={TAG_HIGHLIGHT_SPRING} />
+                  ) : null}
                   <Icon icon={entry.type === "create" ? icons.add : icons.hash} size={14} className="shrink-0 text-ink/45" />
                   <span className="min-w-0 flex-1 truncate">{entry.type === "create" ? `Create “${name}”` : name}</span>
                   {entry.type === "tag" ? (
