@@ -1,6 +1,6 @@
 // A private session bus for one end-to-end file, with stand-in desktop services on it
 // (Python scripts beside this file that print "ready" once they own their name).
-import { type ChildProcess, spawn } from "node:child_process";
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -32,6 +32,19 @@ export class DesktopBus {
     this.services.push(service);
     const line = await firstLine(service);
     if (line !== "ready") throw new Error(`${script} did not start: ${line}`);
+  }
+
+  // An unlocked keyring on the bus for the secret store; it ends with the bus.
+  async keyring(): Promise<void> {
+    const home = join(this.folder, "keyring-home");
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), DBUS_SESSION_BUS_ADDRESS: this.address };
+    // The daemon goes to the background; its output must not hold this process's pipes.
+    await new Promise<void>((done, fail) => {
+      const start = spawn("sh", ["-c", "printf pass | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1"], { env, stdio: "ignore" });
+      start.once("error", fail);
+      start.once("exit", () => done());
+    });
+    execFileSync("gdbus", ["wait", "--session", "--timeout", "10", "org.freedesktop.secrets"], { env, stdio: "ignore" });
   }
 
   stop(): void {

@@ -58,12 +58,23 @@ describe("the item context menu", () => {
   beforeAll(async () => {
     await bus.start();
     await bus.serve("file-manager-service.py", shown);
+    await bus.keyring();
     process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
     app = await startApp((home) => {
       writeLibrary(home, items);
       opened = folderHandler(home);
     });
     await openLibrary(app, items.length, { "quarn.library-ai-enabled": "true" });
+    // Records the commands the page sends from now on.
+    await script(
+      app,
+      `window.__commands = [];
+       const original = window.fetch;
+       window.fetch = (input, init) => {
+         window.__commands.push({ name: String(input).split("/").pop(), body: typeof init?.body === "string" ? init.body : null });
+         return original(input, init);
+       };`,
+    );
   }, 240000);
 
   afterAll(async () => {
@@ -200,5 +211,29 @@ describe("the item context menu", () => {
     await (await byText(app, "[role=menuitem]", "Remind me")).click();
     await byText(app, "[data-reminder-picker] [role=option]", "Remove reminder");
     await closeMenus(app);
+  }, 60000);
+
+  test("an existing collection from the menu, and its sidebar tooltip with the item's picture", async () => {
+    await openContextMenu(app, "k-image", "Add to collection");
+    await (await byText(app, "[role=menuitem]", "Add to collection0")).click();
+    await (await byText(app, "[data-collection-menu-picker] [role=option]", "holiday1")).click();
+    await waitFor(async () => (await script<string | null>(app, "const o = document.querySelector('[data-collection-menu-picker] [role=option]'); return o ? o.textContent : null")) === "holiday2", "the second item in the collection");
+    await closeMenus(app);
+    const row = await byText(app, "[data-region=sidebar] button", "holiday");
+    await app.driver.actions().move({ origin: row }).perform();
+    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-collection-tooltip] img').length")) === 1, "the tooltip's picture", 20000);
+    expect(await script<string>(app, "return document.querySelector('[data-collection-tooltip]').textContent")).toBe("holiday2 items");
+    await screenshot(app, "item-menu-sidebar-tooltip.png");
+    await app.driver.actions().move({ x: 700, y: 700 }).perform();
+  }, 60000);
+
+  test("without a stored AI key the footer asks for one and opens the AI settings", async () => {
+    const reminder = await byText(app, "[data-ai-key-reminder]", "Add AI key");
+    await screenshot(app, "item-menu-ai-key-reminder.png");
+    await reminder.click();
+    await waitFor(
+      async () => (await script<{ name: string; body: string | null }[]>(app, "return window.__commands")).some((c) => c.name === "open_settings_window" && c.body === JSON.stringify({ section: "ai" })),
+      "the settings window asked for at ai",
+    );
   }, 60000);
 });
