@@ -22,7 +22,8 @@ export interface PlatformReaders {
   steps: PlatformSteps;
 }
 
-export type PlatformReadersFactory = (services: { fetch: FetchFunction; pages: LinkPageReader; mapsAccess: MapsAccess }) => PlatformReaders;
+// The run's signal reaches the readers too, so that a wait between their requests ends with it.
+export type PlatformReadersFactory = (services: { fetch: FetchFunction; pages: LinkPageReader; mapsAccess: MapsAccess; signal?: AbortSignal }) => PlatformReaders;
 
 export interface LinkPreparationSources {
   readAi(): Promise<LibraryAiService>;
@@ -45,7 +46,7 @@ export function buildLinkPreparation(ai: LibraryAiService, sources: LinkPreparat
   const pages = new PageReader({ fetch, ...timing });
   const mapsAccess = sources.readMapsAccess();
   const models = ai.modelFeatures ? modelsWithSignal(ai.modelFeatures.models, signal) : undefined;
-  const readers = sources.platforms({ fetch, pages, mapsAccess });
+  const readers = sources.platforms({ fetch, pages, mapsAccess, ...(signal && { signal }) });
   return new LinkPreparation({
     pages,
     classifier: new LinkClassifier(models, timing),

@@ -1,5 +1,6 @@
-// The window's platform readers. A platform without a reader fails its step, and link
-// preparation saves the link plain.
+// The window's platform readers: the GitHub, YouTube and maps loaders and the social post
+// readers over the run's fetch and page reader, their endpoints read from the settings.
+import { platformReaders } from "../platforms/platform-readers";
 import type { PlatformStep, PlatformSteps } from "./link-preparation";
 import type { PlatformReadersFactory } from "./link-preparation-service";
 
@@ -7,6 +8,7 @@ const missing: PlatformStep = async (classification) => {
   throw new Error(`No reader for ${classification.linkKind} links.`);
 };
 
+// Steps that read nothing, for tests whose links never reach a platform.
 export const MISSING_PLATFORM_STEPS: PlatformSteps = {
   github: missing,
   youtube: missing,
@@ -16,8 +18,4 @@ export const MISSING_PLATFORM_STEPS: PlatformSteps = {
   prepareMapsPlace: missing,
 };
 
-export const pagePlatformReaders: PlatformReadersFactory = () => ({
-  github: undefined,
-  youtube: undefined,
-  steps: MISSING_PLATFORM_STEPS,
-});
+export const pagePlatformReaders: PlatformReadersFactory = (services) => platformReaders(services);
