@@ -236,4 +236,16 @@ describe("the item context menu", () => {
       "the settings window asked for at ai",
     );
   }, 60000);
+
+  test("the tags popover finds the tag made in the menu and its highlight follows the keys", async () => {
+    await (await byText(app, "[data-region=sidebar] button", "Tags")).click();
+    const field = await app.driver.findElement({ css: "[aria-label='Find or create a tag']" });
+    await field.sendKeys("po");
+    const active = () => script<string | null>(app, "const o = document.querySelector('[data-tag-highlight]')?.closest('[role=option]'); return o ? o.textContent : null");
+    await waitFor(async () => (await active()) === "poetry1↵", "the tag active with its count");
+    await field.sendKeys(Key.ARROW_DOWN);
+    await waitFor(async () => (await active()) === "Create “po”↵", "the create entry active");
+    await screenshot(app, "item-menu-tags-popover.png");
+    await field.sendKeys(Key.ESCAPE);
+  }, 60000);
 });

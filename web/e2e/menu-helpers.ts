@@ -36,11 +36,18 @@ const menuShows = (app: RunningApp, entry: string) =>
   script<boolean>(app, "return [...document.querySelectorAll('[role=menuitem]')].some((e) => e.textContent.trim().startsWith(arguments[0]))", entry);
 
 // Opens the card's context menu until it shows `entry`. WebKitWebDriver's second context click
-// on a card sometimes opens no menu, so the click is tried up to three times.
+// on a card sometimes opens no menu, and a card that is moving while the inspector opens cannot
+// be clicked, so the click is tried up to three times.
 export async function openContextMenu(app: RunningApp, id: string, entry: string): Promise<void> {
   for (let attempt = 0; attempt < 3 && !(await menuShows(app, entry)); attempt += 1) {
     const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
-    await app.driver.actions().move({ origin: card }).pause(100).contextClick().perform();
+    try {
+      await app.driver.actions().move({ origin: card }).pause(100).contextClick().perform();
+    } catch (error) {
+      if (attempt === 2) throw error;
+      await new Promise((r) => setTimeout(r, 500));
+      continue;
+    }
     const deadline = Date.now() + 2000;
     while (Date.now() < deadline && !(await menuShows(app, entry))) await new Promise((r) => setTimeout(r, 100));
   }
