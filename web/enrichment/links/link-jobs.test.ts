@@ -25,7 +25,7 @@ import { enrichableLinks } from "./enrichable-links";
 import { LinkEnrichmentQueue } from "./link-enrichment-queue";
 import { enrichLinkBody, prepareLinkBody, refreshLinkedinPostBody, type LinkJobOptions } from "./link-jobs";
 import { linkPreparer } from "./link-preparation-service";
-import { MISSING_PLATFORM_STEPS } from "./platform-readers";
+import type { PlatformStep, PlatformSteps } from "./link-preparation";
 
 installDomParser();
 
@@ -43,6 +43,19 @@ let queue: LinkEnrichmentQueue;
 let logged: string[];
 
 const context = { createId: shortId, now: () => new Date() };
+
+// No platform page here reads as its platform's item: every known link is saved plain.
+const unread: PlatformStep = async (classification) => {
+  throw new Error(`The ${classification.linkKind} page has nothing to read.`);
+};
+const UNREAD_PLATFORMS: PlatformSteps = {
+  github: unread,
+  youtube: unread,
+  prepareSocialLink: unread,
+  prepareTiktokPost: unread,
+  preparePinterestPin: unread,
+  prepareMapsPlace: unread,
+};
 
 const article = `<html><head><meta property="og:title" content="Slow bread at home"><meta property="og:site_name" content="Kitchen News">
   <meta property="og:description" content="Why a long rise makes a better loaf."></head><body><p>Bread.</p></body></html>`;
@@ -66,7 +79,7 @@ function setUp() {
       readSize: async () => ({ width: 1, height: 1 }),
     },
     readMapsAccess: () => ({ origin: "https://maps.example" }),
-    platforms: () => ({ github: undefined, youtube: undefined, steps: MISSING_PLATFORM_STEPS }),
+    platforms: () => ({ github: undefined, youtube: undefined, steps: UNREAD_PLATFORMS }),
     timing: { sleep: async () => {}, random: () => 0 },
   });
   const pipeline = new LinkCapturePipeline({
@@ -104,7 +117,20 @@ function setUp() {
     logger: createLogger("background-jobs", sink),
   });
   const job = (id: string) => runner.job(id)!;
-  return { pipeline, runner, job, app };
+  // The jobs attached without their first scan, so that a test runs only what it asks for.
+  const attach = () => {
+    for (const each of runner.jobs) {
+      each.attach({ scope: { library, app, isOnline: () => online }, onError: () => {} });
+      each.start();
+    }
+  };
+  // Detached once every run has settled, so that nothing writes into the next test's library.
+  const detach = async () => {
+    await Promise.all(runner.jobs.map((each) => each.whenIdle()));
+    runner.stop();
+    for (const each of runner.jobs) each.attach(undefined);
+  };
+  return { pipeline, runner, job, app, attach, detach };
 }
 
 const rowOf = async (id: string) => (await fixture.rows("SELECT preparation_state, kind FROM items WHERE id = ?", [id]))[0];
@@ -135,11 +161,11 @@ beforeEach(() => {
 
 describe("prepare-link", () => {
   test("with AI off a captured link ends as the link item with the page's title, and can be improved later", async () => {
-    const { pipeline, runner, job, app } = setUp();
-    runner.start(library);
+    const { pipeline, attach, detach, job, app } = setUp();
+    attach();
     const { item } = await pipeline.saveLink("https://news.example/story#comments");
     const run = await job("prepare-link").triggerAndWait({ itemId: item.id });
-    expect(run).toMatchObject({ ok: true });
+    expect(run.ok).toBe(true);
     const stored = await library.items.getItem(item.id);
     expect(stored).toMatchObject({
       title: "Slow bread at home",
@@ -150,7 +176,7 @@ describe("prepare-link", () => {
     expect(stored?.preparationState ?? null).toBeNull();
     expect(app.refreshItems).toHaveBeenCalled();
     expect(await library.items.listEnrichableLinkIds()).toContain(item.id);
-    runner.stop();
+    await detach();
   });
 
   test.each([
@@ -159,18 +185,18 @@ describe("prepare-link", () => {
   ])("%s", async (_name, statuses, pausedBy) => {
     ai = libraryAiServiceOf(models());
     for (const status of statuses) provider.reply("/responses", errorReply(status, { error: { message: status === 401 ? "Incorrect API key" : "Slow down" } }));
-    const { pipeline, runner, job } = setUp();
-    runner.start(library);
+    const { pipeline, attach, detach, job } = setUp();
+    attach();
     const { item } = await pipeline.saveLink("https://news.example/story");
     expect(await job("prepare-link").triggerAndWait({ itemId: item.id })).toMatchObject({ ok: true });
     expect(await library.items.getItem(item.id)).toMatchObject({ title: "Slow bread at home", content: { kind: "link" } });
     expect(queue.state.pausedBy).toBe(pausedBy);
-    runner.stop();
+    await detach();
   });
 
   test("offline the link waits and is prepared once the network is back", async () => {
     online = false;
-    const { pipeline, runner } = setUp();
+    const { pipeline, runner, detach } = setUp();
     runner.start(library);
     const { item } = await pipeline.saveLink("https://news.example/story");
     await runner.findWaiting();
@@ -179,34 +205,34 @@ describe("prepare-link", () => {
     online = true;
     for (const listener of networkListeners) listener(true);
     await vi.waitFor(async () => expect(await rowOf(item.id)).toEqual([null, "link"]), { timeout: 10_000 });
-    runner.stop();
+    await detach();
   });
 
   test("a run that runs out of time writes nothing and the row keeps waiting", async () => {
-    const { pipeline, runner, job } = setUp();
-    runner.start(library);
+    const { pipeline, attach, detach, job } = setUp();
+    attach();
     const { item } = await pipeline.saveLink("https://news.example/slow");
     const run = await job("prepare-link").triggerAndWait({ itemId: item.id }, { maxDurationMs: 100 });
     expect(run).toMatchObject({ ok: false, isTimeout: true });
     await new Promise((r) => setTimeout(r, 700));
     expect(await rowOf(item.id)).toEqual(["preparing", "link"]);
     expect(logged.some((line) => line.includes("⏱️ Preparing a link ran out of time; it waits."))).toBe(true);
-    runner.stop();
+    await detach();
   });
 });
 
 describe("enrich-link", () => {
   async function preparedLink(address: string) {
-    const { pipeline, runner, job } = setUp();
-    runner.start(library);
+    const { pipeline, attach, detach, job } = setUp();
+    attach();
     const { item } = await pipeline.saveLink(address);
     await job("prepare-link").triggerAndWait({ itemId: item.id });
-    return { runner, job, itemId: item.id };
+    return { detach, job, itemId: item.id };
   }
 
   test("with AI off it finds nothing even with queued links; with AI on it finds them", async () => {
-    const { runner, job } = setUp();
-    runner.start(library);
+    const { attach, detach, job } = setUp();
+    attach();
     queue.confirm(["a", "b"]);
     const scan = job("enrich-link").definition.findWaiting!;
     const scope = { library, app: { readAi: async () => ai } as AppContext, isOnline: () => true };
@@ -215,11 +241,11 @@ describe("enrich-link", () => {
     expect(await scan(scope)).toEqual([{ itemId: "a" }, { itemId: "b" }]);
     queue.pause();
     expect(await scan(scope)).toEqual([]);
-    runner.stop();
+    await detach();
   });
 
   test("a link the model reads as a plain website is improved and leaves the queue", async () => {
-    const { runner, job, itemId } = await preparedLink("https://news.example/story");
+    const { detach, job, itemId } = await preparedLink("https://news.example/story");
     ai = libraryAiServiceOf(models());
     provider.reply("/responses", responsesReply(JSON.stringify({ kind: "website", confidence: 0.3 })));
     queue.confirm([itemId, "other"]);
@@ -227,11 +253,11 @@ describe("enrich-link", () => {
     expect(run).toMatchObject({ ok: true, output: "enriched" });
     expect(queue.state.queuedItemIds).toEqual(["other"]);
     expect((await library.items.getItem(itemId))?.sourceClassification).toMatchObject({ linkKind: "link", decidedBy: "model" });
-    runner.stop();
+    await detach();
   });
 
   test("a busy provider while online gives the fallback: the link leaves the queue and the item stays", async () => {
-    const { runner, job, itemId } = await preparedLink("https://news.example/story");
+    const { detach, job, itemId } = await preparedLink("https://news.example/story");
     const before = await library.items.getItem(itemId);
     ai = libraryAiServiceOf(models());
     provider.reply("/responses", ...[1, 2, 3].map(() => errorReply(429, { error: { message: "Slow down" } })));
@@ -239,22 +265,22 @@ describe("enrich-link", () => {
     expect(await job("enrich-link").triggerAndWait({ itemId })).toMatchObject({ ok: true, output: "generic-fallback" });
     expect(queue.state).toMatchObject({ queuedItemIds: [], confirmedCount: 0, pausedBy: null });
     expect(await library.items.getItem(itemId)).toEqual(before);
-    runner.stop();
+    await detach();
   });
 
   test("a refusal pauses the queue and keeps the link", async () => {
-    const { runner, job, itemId } = await preparedLink("https://news.example/story");
+    const { detach, job, itemId } = await preparedLink("https://news.example/story");
     ai = libraryAiServiceOf(models());
     provider.reply("/responses", errorReply(401, { error: { message: "Incorrect API key" } }));
     queue.confirm([itemId]);
     expect(await job("enrich-link").triggerAndWait({ itemId })).toMatchObject({ ok: true, output: "provider-failure" });
     expect(queue.state).toMatchObject({ queuedItemIds: [itemId], pausedBy: "provider" });
     expect(logged.some((line) => line.includes("🔑 The AI provider refused; link improvements are paused."))).toBe(true);
-    runner.stop();
+    await detach();
   });
 
   test("a time-out keeps the link queued for the next search", async () => {
-    const { runner, job, itemId } = await preparedLink("https://news.example/story");
+    const { detach, job, itemId } = await preparedLink("https://news.example/story");
     ai = libraryAiServiceOf(models());
     await library.items.changeItemWithFiles(itemId, [], (record) => ({
       ...record,
@@ -264,7 +290,7 @@ describe("enrich-link", () => {
     expect(await job("enrich-link").triggerAndWait({ itemId }, { maxDurationMs: 100 })).toMatchObject({ ok: false, isTimeout: true });
     expect(queue.state.queuedItemIds).toEqual([itemId]);
     expect(logged.some((line) => line.includes("⏱️ Improving a link ran out of time; it stays."))).toBe(true);
-    runner.stop();
+    await detach();
   });
 });
 
@@ -289,16 +315,16 @@ describe("refresh-linkedin-post", () => {
     ["Proofed overnight | 1 comment on LinkedIn", false, "Proofed overnight | 1 comment on LinkedIn"],
     ["Proofed overnight", false, "Proofed overnight"],
   ])("%j: found %s, text after the run %j", async (text, found, after) => {
-    const { runner, job } = setUp();
+    const { attach, detach, job } = setUp();
     const post = linkedinPost(text);
     await library.items.saveItems([post]);
     expect((await library.items.listOldLinkedinPostIds()).includes(post.id)).toBe(found);
-    runner.start(library);
+    attach();
     if (found) {
       expect(await job("refresh-linkedin-post").triggerAndWait({ itemId: post.id })).toMatchObject({ ok: true });
       expect((await library.items.getItem(post.id))?.content).toMatchObject({ post: { text: after } });
     }
-    runner.stop();
+    await detach();
   });
 });
 
