@@ -42,7 +42,7 @@ export function GridBackdrop({ children, className }: { children: ReactNode; cla
   return (
     <div className={cn("relative isolate min-h-full", className)}>
       <Paper />
-      <div className="relative">{children}</div>
+      <div className="relative flex min-h-full flex-col">{children}</div>
     </div>
   );
 }

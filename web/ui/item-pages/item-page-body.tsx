@@ -56,7 +56,7 @@ export function ItemPageBody(props: ItemPageBodyProps) {
     const centred = body === "code" || body === "stage";
     return (
       <GridBackdrop className={cn("absolute inset-0 overflow-y-auto", body === "list" && "bg-list-paper/40")}>
-        <div data-framed-body={body} className={cn("mx-auto flex w-full max-w-[860px] flex-col px-6 py-10", centred && "min-h-full justify-center")} style={centred ? { minHeight: "100%" } : undefined}>
+        <div data-framed-body={body} className={cn("mx-auto flex w-full max-w-[860px] flex-col px-6 py-10", centred && "flex-1 justify-center")}>
           {framedContent(props)}
         </div>
       </GridBackdrop>
@@ -89,7 +89,7 @@ export function ItemPageBody(props: ItemPageBodyProps) {
         <MarkdownDocumentPage item={item} content={content} />
       ) : (
         <GridBackdrop className="absolute inset-0 overflow-y-auto">
-          <div className="mx-auto flex min-h-full w-full max-w-[860px] flex-col justify-center px-6 py-10" style={{ minHeight: "100%" }}>
+          <div className="mx-auto flex w-full max-w-[860px] flex-1 flex-col justify-center px-6 py-10">
             <DocumentFallback item={item} content={content} />
           </div>
         </GridBackdrop>

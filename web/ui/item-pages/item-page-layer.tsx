@@ -19,7 +19,7 @@ export function ItemPageLayer({ itemId }: { itemId: string | null }) {
             key="dim"
             data-item-page-dim
             aria-hidden
-            className="pointer-events-none absolute inset-0 bg-content-dark/25"
+            className="pointer-events-none absolute inset-0 z-40 bg-content-dark/25"
             initial={{ opacity: 0 }}
             animate={{ opacity: 1, transition: reduced ? { duration: 0 } : DIM_IN }}
             exit={{ opacity: 0, transition: reduced ? { duration: 0 } : DIM_OUT }}
@@ -31,7 +31,7 @@ export function ItemPageLayer({ itemId }: { itemId: string | null }) {
           <motion.div
             key="page"
             data-item-page-layer
-            className="absolute inset-0 overflow-hidden"
+            className="absolute inset-0 z-40 overflow-hidden"
             initial={reduced ? { opacity: 0 } : { opacity: 0, scale: 0.96 }}
             animate={{ opacity: 1, scale: 1, transition: reduced ? { duration: 0 } : PAGE_FADE }}
             exit={reduced ? { opacity: 0, transition: { duration: 0 } } : { opacity: 0, scale: 0.96, transition: PAGE_FADE }}

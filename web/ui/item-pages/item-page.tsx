@@ -1,7 +1,7 @@
 // An opened item as a page over the library view: the header, the keys (Escape back to the view,
 // Left and Right through the current list), and the body of its kind keyed by the item's id.
 import { useQuery } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { useLibraryContext } from "../../library/library-context";
@@ -10,6 +10,7 @@ import type { LibraryItem } from "../../library/item-rows";
 import { emitTo, invoke } from "../../pages/shell";
 import { openSettingsWindow } from "../layout/layout-actions";
 import { pathOfItem, pathOfView, viewTitle } from "../layout/view-paths";
+import { createFieldSaver } from "./field-saver";
 import { IndexStageButton } from "./index-stage-button";
 import { ItemPageBody } from "./item-page-body";
 import { ItemPageHeader } from "./item-page-header";
@@ -81,12 +82,8 @@ export function ItemPage({ itemId, now = () => new Date() }: ItemPageProps) {
   }, [close, step, position?.previous, position?.next]);
 
   const { updateItem, indexItem } = library;
-  const save = useCallback(
-    (fields: Partial<ItemRecord>) => {
-      void updateItem({ id: itemId, fields });
-    },
-    [updateItem, itemId],
-  );
+  const [saver] = useState(() => createFieldSaver((id, fields) => updateItem({ id, fields })));
+  const save = useCallback((fields: Partial<ItemRecord>) => saver.save(itemId, fields), [saver, itemId]);
 
   let body;
   if (item) body = <ItemPageBody key={item.id} item={item} save={save} now={now()} dark={prefersDark()} />;

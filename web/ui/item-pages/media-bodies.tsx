@@ -22,7 +22,7 @@ export function PicturePage({ item, content }: { item: Item; content: ItemConten
   const src = resolvedAddress(item, content.src);
   return (
     <GridBackdrop className="absolute inset-0 min-h-0">
-      <div className="flex h-full items-center justify-center p-12" style={{ height: "100%" }}>
+      <div className="flex flex-1 items-center justify-center p-12">
         {src ? <img data-picture-page src={src} alt={content.alt} className="max-h-[calc(100vh-44px-48px-96px)] max-w-full object-contain shadow-lg" /> : null}
       </div>
     </GridBackdrop>
@@ -34,7 +34,7 @@ export function CoverPage({ item, content }: { item: Item; content: ItemContentO
   const src = resolvedAddress(item, book.cover);
   return (
     <GridBackdrop className="absolute inset-0">
-      <div className="flex h-full flex-col items-center justify-center gap-6 p-10" style={{ height: "100%" }}>
+      <div className="flex flex-1 flex-col items-center justify-center gap-6 p-10">
         <div role="img" aria-label={`Cover of ${book.title}`} className="relative aspect-[2/3] max-h-[560px] overflow-hidden rounded-r-md rounded-l-sm shadow-2xl" style={{ height: "min(560px, 70vh)" }}>
           {src ? <RemotePicture src={src} alt="" className="absolute inset-0 size-full object-cover" eager /> : null}
           <span aria-hidden className="absolute inset-y-0 left-0 w-4 bg-gradient-to-r from-[#000]/35 via-[#fff]/10 to-transparent" />
@@ -55,7 +55,7 @@ export function LinkPage({ item, content }: { item: Item & { sourceAction?: { hr
   const target = sourceButtonOf({ content, sourceAction: item.sourceAction as never })?.href ?? content.url;
   return (
     <GridBackdrop className="absolute inset-0">
-      <div className="mx-auto flex h-full max-w-[560px] flex-col items-center justify-center gap-5 p-10 text-center" style={{ height: "100%" }}>
+      <div className="mx-auto flex max-w-[560px] flex-1 flex-col items-center justify-center gap-5 p-10 text-center">
         {picture && !failed ? (
           <img src={picture} alt="" onError={() => setFailed(true)} className="rounded-2xl object-cover shadow-lg" style={{ maxHeight: "min(380px, 48vh)" }} />
         ) : (

@@ -1,5 +1,7 @@
-// The note's text editor on the item page.
-import TextareaAutosize from "react-textarea-autosize";
+// The note's rich-text editor on the item page: the note editor over its Markdown, given the
+// text it opened with; later saves of the same note never push text back into it.
+import { useState } from "react";
+import { NoteEditor } from "../editors";
 
 export interface NoteTextEditorProps {
   markdown: string;
@@ -7,14 +9,6 @@ export interface NoteTextEditorProps {
 }
 
 export function NoteTextEditor({ markdown, onMarkdownChange }: NoteTextEditorProps) {
-  return (
-    <TextareaAutosize
-      aria-label="Note"
-      placeholder="Write something worth keeping…"
-      defaultValue={markdown}
-      onChange={(event) => onMarkdownChange(event.target.value)}
-      minRows={8}
-      className="w-full resize-none bg-transparent font-editorial text-[19px] leading-relaxed outline-none placeholder:text-[#1c1b19]/35"
-    />
-  );
+  const [opened] = useState(markdown);
+  return <NoteEditor markdown={opened} onMarkdownChange={onMarkdownChange} appearance="viewer" className="min-h-[50vh]" />;
 }

@@ -108,20 +108,23 @@ export function StageBody({ item, source, dark, now }: { item: LibraryItem; sour
   const button = useRef<HTMLDivElement>(null);
   const [scale, setScale] = useState(1);
   useLayoutEffect(() => {
+    // The room is the column's width and the page body's height, not the stage's own size.
+    const column = frame.current?.parentElement ?? null;
+    const body = frame.current?.closest("[data-item-page-body]") ?? null;
     const measure = () => {
-      const box = frame.current;
-      if (!box || !card.current) return;
-      setScale(stageScale(box.clientWidth, box.clientHeight, card.current.offsetHeight, button.current?.offsetHeight ?? 0));
+      if (!column || !body || !card.current) return;
+      setScale(stageScale(column.clientWidth, body.clientHeight, card.current.offsetHeight, button.current?.offsetHeight ?? 0));
     };
     measure();
     const observer = new ResizeObserver(measure);
-    if (frame.current) observer.observe(frame.current);
+    if (column) observer.observe(column);
+    if (body) observer.observe(body);
     if (card.current) observer.observe(card.current);
     return () => observer.disconnect();
   }, []);
   const height = card.current ? card.current.offsetHeight * scale : undefined;
   return (
-    <div ref={frame} data-stage className="flex h-full flex-col items-center justify-center gap-5">
+    <div ref={frame} data-stage className="flex flex-col items-center justify-center gap-5">
       <div style={{ width: STAGE_CARD_WIDTH * scale, height }}>
         <div ref={card} style={{ width: STAGE_CARD_WIDTH, transform: `scale(${scale})`, transformOrigin: "top left" }}>
           <CardContent item={item} hovered={false} environment={{ now, aiOn: false, dark }} />

@@ -63,7 +63,7 @@ export function AudioPage({ item, content, transcribing = false }: { item: Item;
   }
   return (
     <GridBackdrop className="absolute inset-0">
-      <div data-audio-page className="flex h-full flex-col items-center justify-center gap-8 p-10" style={{ height: "100%" }}>
+      <div data-audio-page className="flex flex-1 flex-col items-center justify-center gap-8 p-10">
         <div className="flex w-full max-w-[540px] flex-col gap-4 rounded-3xl bg-paper p-5 shadow-xl ring-1 ring-ink/10">
           <div className="flex items-center gap-3">
             <button

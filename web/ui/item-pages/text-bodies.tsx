@@ -26,17 +26,19 @@ export function NoteBody({ content, save }: { content: ItemContentOf<"note">; sa
   useEffect(() => () => saver.flush(), [saver]);
   const background = palette ? NOTE_PALETTE_COLOURS[palette] : NOTE_PALETTE_COLOURS.sand;
   return (
-    <div data-note-body className="absolute inset-0 overflow-y-auto" style={{ background }}>
-      <div className="mx-auto w-full max-w-[760px] px-10 pt-12 pb-28 text-[#1c1b19]">
-        <NoteTextEditor
-          markdown={content.note.text}
-          onMarkdownChange={(text) => {
-            latest.current.text = text;
-            saver.change(text);
-          }}
-        />
+    <div data-note-body className="absolute inset-0" style={{ background }}>
+      <div className="absolute inset-0 overflow-y-auto">
+        <div className="mx-auto w-full max-w-[760px] px-10 pt-12 pb-28 text-[#1c1b19]">
+          <NoteTextEditor
+            markdown={content.note.text}
+            onMarkdownChange={(text) => {
+              latest.current.text = text;
+              saver.change(text);
+            }}
+          />
+        </div>
       </div>
-      <div role="group" aria-label="Note background color" className="fixed bottom-5 flex gap-1.5 rounded-full bg-[#fff]/55 p-1.5 shadow backdrop-blur-md" style={{ left: "calc(var(--item-page-left, 0px) + 20px)" }}>
+      <div role="group" aria-label="Note background color" className="absolute bottom-5 left-5 flex gap-1.5 rounded-full bg-[#fff]/55 p-1.5 shadow backdrop-blur-md">
         {NOTE_PALETTE_PICKER.map((entry) => (
           <button
             key={entry.value}
