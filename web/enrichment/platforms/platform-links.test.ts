@@ -7,6 +7,7 @@ import { installDomParser } from "../../test/html-dom";
 import { html, startPageServer, type PageServer } from "../../test/page-server";
 import { platformFetch, type PlatformFetch } from "../../test/platform-fetch";
 import { responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
+import { itemContentSchema } from "../../library/item-content";
 import { createAiModels } from "../ai-models";
 import { libraryAiServiceOf, type LibraryAiService } from "../library-ai-service";
 import { buildLinkPreparation, type LinkPreparationSources } from "../links/link-preparation-service";
@@ -15,7 +16,7 @@ import { platformReaders } from "./platform-readers";
 installDomParser();
 process.env.TZ = "UTC";
 
-const HOSTS = ["api.github.com", "github.com", "www.youtube.com", "i.ytimg.com", "x.com", "www.linkedin.com", "open.spotify.com", "www.tiktok.com", "vm.tiktok.com", "www.pinterest.com", "www.google.com", "api.maps.test", "www.instagram.com"];
+const HOSTS = ["cdn.example", "api.github.com", "github.com", "www.youtube.com", "i.ytimg.com", "x.com", "www.linkedin.com", "open.spotify.com", "www.tiktok.com", "vm.tiktok.com", "www.pinterest.com", "www.google.com", "api.maps.test", "www.instagram.com"];
 const TOKEN = "pk.platform-links";
 
 let server: PageServer;
@@ -48,6 +49,20 @@ function routes() {
   route("https://www.tiktok.com/@chef.ana", meta({ "og:title": "Chef Ana" }));
   route("https://www.pinterest.com/pin/111/", meta({ "og:title": "Tomato tart", "og:image": "https://pins.example/tart.jpg" }));
   route("https://www.google.com/maps/place/Louvre+Museum/@48.8606,2.3376,15z", html("<title>Louvre</title>"));
+  route("https://www.instagram.com/reel/ABC/", meta({ "og:title": "Chef Ana (@chef.ana) • Instagram reel", "og:description": "Lemon pasta", "og:image": "https://cdn.example/small.jpg" }));
+  route(
+    "https://www.linkedin.com/posts/ana_activity-1",
+    html(`<script type="application/ld+json">${JSON.stringify({ "@type": "SocialMediaPosting", articleBody: "We are hiring", author: { name: "Ana" }, image: { url: "https://media.example/p.jpg" } })}</script>`),
+  );
+  route(
+    "https://www.tiktok.com/@chef.ana/video/123",
+    html(
+      `<script id="__UNIVERSAL_DATA_FOR_REHYDRATION__">${JSON.stringify({
+        __DEFAULT_SCOPE__: { "webapp.video-detail": { itemInfo: { itemStruct: { desc: "Crispy rice", createTime: 1709629200, author: { uniqueId: "chef.ana", nickname: "Chef Ana" }, video: { cover: "https://tt.example/c.jpg", width: 720, height: 1280 } } } } },
+      })}</script>`,
+    ),
+  );
+  route("https://api.github.com/users/slow", json({ message: "You have exceeded a secondary rate limit" }, 403));
   route(
     "https://api.maps.test/search/searchbox/v1/forward?q=Louvre+Museum&limit=1&proximity=2.3376%2C48.8606&access_token=pk.platform-links",
     json({ features: [{ properties: { name: "Musée du Louvre", feature_type: "poi", poi_category: ["museum"], full_address: "Rue de Rivoli, Paris", coordinates: { latitude: 48.8607, longitude: 2.3377 } } }] }),
@@ -99,10 +114,15 @@ describe("with AI off", () => {
     ["a Spotify album", "https://open.spotify.com/album/4aawyAB9vmqN3uQ7FjRGTy", "spotify", "spotify", "Kind of Blue"],
     ["a Pinterest pin", "https://www.pinterest.com/pin/111/", "pinterest-pin", "image", "Tomato tart"],
     ["a Google Maps place", "https://www.google.com/maps/place/Louvre+Museum/@48.8606,2.3376,15z", "maps-place", "place", "Louvre Museum"],
+    ["an Instagram reel", "https://www.instagram.com/reel/ABC/", "instagram-post", "post", "Lemon pasta"],
+    ["a LinkedIn post", "https://www.linkedin.com/posts/ana_activity-1", "linkedin-post", "post", "We are hiring"],
+    ["a TikTok video", "https://www.tiktok.com/@chef.ana/video/123", "tiktok-post", "post", "Crispy rice"],
   ])("%s becomes its item", async (_case, address, linkKind, contentKind, title) => {
     const result = await prepare(libraryAiServiceOf(null), address);
     expect(result.classification).toMatchObject({ linkKind, decidedBy: "url" });
     expect(result.item?.content?.kind).toBe(contentKind);
+    // The content is one of the stored forms, unchanged by their parsing.
+    expect(itemContentSchema.parse(result.item?.content)).toEqual(result.item?.content);
     expect(result.item?.title).toBe(title);
     expect(result.enrichment).toBeUndefined();
   });
@@ -123,6 +143,15 @@ describe("with AI off", () => {
     const result = await prepare(libraryAiServiceOf(null), "https://www.google.com/maps/place/Louvre+Museum/@48.8606,2.3376,15z");
     expect(result.item?.content).toMatchObject({ kind: "place", place: { name: "Louvre Museum", category: "Museum", address: "Rue de Rivoli, Paris" } });
     expect(JSON.stringify(result)).not.toContain(TOKEN);
+  });
+
+  test("a GitHub rate-limit wait ends when the run is stopped", async () => {
+    const run = new AbortController();
+    setTimeout(() => run.abort(new Error("The run was stopped.")), 200);
+    const started = Date.now();
+    const result = await buildLinkPreparation(libraryAiServiceOf(null), sources(), run.signal).prepare("https://github.com/slow");
+    expect(Date.now() - started).toBeLessThan(10_000);
+    expect(result.classification).toMatchObject({ linkKind: "link", decidedBy: "url" });
   });
 
   test("no request leaves the stand-in hosts", async () => {
