@@ -48,7 +48,7 @@ async function openKind(kind: string): Promise<void> {
   await toMain();
   await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: kind });
   await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === kind, `the ${kind} form`);
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === kind, `the ${kind} form`, 20000);
 }
 
 function items(): { id: string; record: Record<string, any> }[] {
@@ -267,6 +267,43 @@ test("a display dragged away stays where it was dropped for the next capture and
   const again = await hudRect();
   expect([again.x, again.y]).toEqual([dropped.x, dropped.y]);
   expect(again.height).toBeGreaterThan(44);
+});
+
+test("a quote, a code snippet and a checklist saved from the panel land as their items", async () => {
+  const before = new Set(items().map((i) => i.id));
+  await openKind("quote");
+  await (await app.driver.findElement({ css: 'textarea[aria-label="Quote"]' })).sendKeys("  The quieter you become, the more you can hear.  ");
+  const author = await app.driver.findElement({ css: 'input[aria-label="Author (optional)"]' });
+  await author.sendKeys("Ram Dass");
+  await script(`document.querySelector('button[aria-label="Save quote"]').click()`);
+
+  await openKind("code");
+  await (await app.driver.findElement({ css: 'input[aria-label="Filename"]' })).sendKeys("lamp.py");
+  const code = await app.driver.findElement({ css: 'textarea[aria-label="Code"]' });
+  await code.sendKeys("def on():", Key.ENTER, Key.TAB, "return True");
+  await waitFor(async () => (await script<string>(`return document.querySelector("[data-code-language]").textContent`)) === "Python", "the language badge");
+  await script(`document.querySelector('button[aria-label="Save snippet"]').click()`);
+
+  await openKind("checklist");
+  const title = await app.driver.findElement({ css: 'input[aria-label="Checklist title"]' });
+  await title.sendKeys("Weekend", Key.ENTER);
+  await (await app.driver.switchTo().activeElement()).sendKeys("Pack the tent", Key.ENTER);
+  await (await app.driver.switchTo().activeElement()).sendKeys("Buy matches");
+  await script(`document.querySelector('input[type="checkbox"][aria-label="Pack the tent"]').click()`);
+  await waitFor(async () => (await script<string | null>(`return document.querySelector('[aria-label="1 of 2 done"]') ? "ok" : null`)) === "ok", "the progress ring");
+  await script(`document.querySelector('button[aria-label="Save checklist"]').click()`);
+
+  const find = (kind: string) => items().find((i) => !before.has(i.id) && i.record.content?.kind === kind);
+  await waitFor(async () => ["quote", "code", "list"].every((kind) => find(kind) !== undefined), "the three items in ~/Quarn/items", 20000);
+  expect(find("quote")!.record.content.quote).toEqual({ text: "The quieter you become, the more you can hear.", by: "Ram Dass" });
+  expect(find("code")!.record.title).toBe("lamp.py");
+  expect(find("code")!.record.content.snippet).toMatchObject({ filename: "lamp.py", code: "def on():\n  return True" });
+  const list = find("list")!.record;
+  expect(list.title).toBe("Weekend");
+  expect(list.content.entries.map((e: { text: string; checked: boolean }) => [e.text, e.checked])).toEqual([
+    ["Pack the tent", true],
+    ["Buy matches", false],
+  ]);
 });
 
 test("a note saved while the library is still opening is kept and saved once it is open", async () => {
