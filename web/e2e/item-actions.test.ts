@@ -1,7 +1,6 @@
 // Item actions in the real application: trash from a card's context menu, undo with Ctrl+Z while
 // the toast shows, restore from the trash view; a new collection made from the sidebar; the
 // tray title sent with the inbox count. Screenshots under artifacts/.
-import { rmSync } from "node:fs";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { type RunningApp, startApp, waitFor } from "./app";
@@ -35,8 +34,7 @@ describe("item actions", () => {
 
   afterAll(async () => {
     if (!app) return;
-    await app.stop({ keepHome: true });
-    rmSync(app.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
+    await app.stop();
   });
 
   test("trash from the context menu, Ctrl+Z undoes while the toast shows, the tray title follows the inbox", async () => {

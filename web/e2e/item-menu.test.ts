@@ -3,7 +3,7 @@
 // and a stand-in folder handler of the test home, and the collection, tag, reminder and index
 // entries. Screenshots under artifacts/.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
@@ -80,8 +80,7 @@ describe("the item context menu", () => {
   afterAll(async () => {
     delete process.env.DBUS_SESSION_BUS_ADDRESS;
     if (app) {
-      await app.stop({ keepHome: true });
-      rmSync(app.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
+      await app.stop();
     }
     bus.stop();
   });
@@ -247,5 +246,17 @@ describe("the item context menu", () => {
     await waitFor(async () => (await active()) === "Create “po”↵", "the create entry active");
     await screenshot(app, "item-menu-tags-popover.png");
     await field.sendKeys(Key.ESCAPE);
+  }, 60000);
+
+  test("while the sidebar is collapsed the AI-key reminder keeps its icon and its label as tooltip", async () => {
+    await (await app.driver.findElement({ css: "[aria-label='Hide sidebar']" })).click();
+    await waitFor(async () => (await script<string | null>(app, "return document.querySelector('[data-ai-key-reminder]')?.getAttribute('aria-label') ?? null")) === "Add AI key", "the collapsed reminder");
+    // The sidebar narrows on a tween first.
+    await new Promise((r) => setTimeout(r, 1000));
+    const reminder = await app.driver.findElement({ css: "[data-ai-key-reminder]" });
+    await app.driver.actions().move({ origin: reminder, x: 2 }).pause(200).move({ origin: reminder }).perform();
+    await waitFor(async () => (await script<string>(app, "return [...document.querySelectorAll('[role=tooltip]')].map((t) => t.textContent).join('|')")).includes("Add AI key"), "the reminder's tooltip", 20000);
+    await screenshot(app, "item-menu-ai-key-collapsed.png");
+    await (await app.driver.findElement({ css: "[aria-label='Show sidebar']" })).click();
   }, 60000);
 });
