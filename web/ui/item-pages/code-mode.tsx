@@ -1,6 +1,6 @@
 // Code mode: a window-like panel with the file name as its title, a Preview / Edit switch, the
 // copy button and the numbered, coloured lines. The height follows the line count when opened.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { findCodeLanguage } from "../../capture/code-languages";
 import type { ItemContentOf } from "../../library/item-record";
 import { snippetLines } from "../cards/code-excerpt";
@@ -104,7 +104,10 @@ export function CodeMode({ title, content, save }: { title: string; content: Ite
           className="flex-1 text-[13px] font-semibold"
         />
         <span className="text-[12px] text-code-muted">{snippet.language || "Plain text"}</span>
-        <CodeThemePicker value={snippet.theme} onChange={(theme) => change({ ...snippet, theme })} />
+        {/* The picker's button takes the panel's ink. */}
+        <span style={{ "--color-ink": "var(--color-code-ink)" } as CSSProperties}>
+          <CodeThemePicker value={snippet.theme} onChange={(theme) => change({ ...snippet, theme })} />
+        </span>
         <div role="radiogroup" aria-label="Code mode" className="flex rounded-full bg-[#fff]/8 p-0.5 text-[12px]">
           {(["preview", "edit"] as const).map((value) => (
             <button

@@ -15,6 +15,7 @@ import { IndexStageButton } from "./index-stage-button";
 import { ItemPageBody } from "./item-page-body";
 import { ItemPageHeader } from "./item-page-header";
 import { listPosition, pageKeyAction } from "./item-page-rules";
+import { PageBodyBoundary } from "./page-body-boundary";
 
 export const ITEM_NOT_FOUND = "This item couldn’t be found.";
 
@@ -55,10 +56,12 @@ export function ItemPage({ itemId, now = () => new Date() }: ItemPageProps) {
     enabled: services !== null,
   });
   const listed = useMemo(() => search.items.find((entry) => entry.id === itemId) ?? null, [search.items, itemId]);
-  const item: LibraryItem | null = stored.data ?? (stored.isPending ? listed : null);
+  // A record without content can't be drawn; it reads as not found.
+  const candidate: LibraryItem | null = stored.data ?? (stored.isPending ? listed : null);
+  const item = candidate?.content ? candidate : null;
   const ids = useMemo(() => search.items.map((entry) => entry.id), [search.items]);
   const position = listPosition(ids, itemId);
-  const foundByMeaning = item !== null && services !== null && services.embeddingIndex.holds(item.id);
+  const foundByMeaning = item !== null && services !== null && (services.embeddingIndex?.holds(item.id) ?? false);
 
   const close = useCallback(() => navigate(pathOfView(view)), [navigate, view]);
   const step = useCallback(
@@ -85,15 +88,20 @@ export function ItemPage({ itemId, now = () => new Date() }: ItemPageProps) {
   const [saver] = useState(() => createFieldSaver((id, fields) => updateItem({ id, fields })));
   const save = useCallback((fields: Partial<ItemRecord>) => saver.save(itemId, fields), [saver, itemId]);
 
+  const missing = (
+    <p data-item-missing className="py-24 text-center text-[15px] text-ink/60">
+      {ITEM_NOT_FOUND}
+    </p>
+  );
   let body;
-  if (item) body = <ItemPageBody key={item.id} item={item} save={save} now={now()} dark={prefersDark()} />;
-  else if (stored.isPending || services === null) body = <OpeningSkeleton />;
-  else
+  if (item)
     body = (
-      <p data-item-missing className="py-24 text-center text-[15px] text-ink/60">
-        {ITEM_NOT_FOUND}
-      </p>
+      <PageBodyBoundary key={item.id} fallback={missing}>
+        <ItemPageBody item={item} save={save} now={now()} dark={prefersDark()} />
+      </PageBodyBoundary>
     );
+  else if (stored.isPending || services === null) body = <OpeningSkeleton />;
+  else body = missing;
 
   return (
     <section data-item-page={itemId} data-item-kind={item?.content.kind} aria-label={item?.title ?? "Item"} className="flex h-full flex-col bg-desktop-canvas">
