@@ -281,6 +281,21 @@ INSTANTIATE_TEST_SUITE_P(Codes, LanguageRule,
                                            Language{"pt-BR", "pt"}, Language{"zh_Hant", "zh"},
                                            Language{"EN", "en"}, Language{"\xc3\x89S", "\xc3\xa9s"}));
 
+TEST(ProcessorCheck, EachInstructionSetOfTheCpuBuildIsNeeded) {
+    EXPECT_TRUE(tr::runs_whisper(tr::ProcessorFeatures{}));
+#if defined(__x86_64__)
+    for (bool tr::ProcessorFeatures::*feature :
+         {&tr::ProcessorFeatures::sse42, &tr::ProcessorFeatures::avx, &tr::ProcessorFeatures::avx2,
+          &tr::ProcessorFeatures::fma, &tr::ProcessorFeatures::f16c, &tr::ProcessorFeatures::bmi2}) {
+        tr::ProcessorFeatures cpu;
+        cpu.*feature = false;
+        EXPECT_FALSE(tr::runs_whisper(cpu));
+    }
+#endif
+    // The machine that runs these tests runs whisper.cpp's tests too.
+    EXPECT_TRUE(tr::runs_whisper(tr::this_processor()));
+}
+
 // A fake engine: records what it was asked and answers fixed segments.
 TEST_F(Transcriber, TheTranscriptJoinsKeptSegmentsAndNamesTheLanguage) {
     write_wav(audio("a.wav"), 16000, 1, std::vector<std::int16_t>(1600, 100));

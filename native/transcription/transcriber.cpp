@@ -297,7 +297,31 @@ std::optional<TranscriptSegment> keep_segment(const RawSegment& raw) {
     return TranscriptSegment{static_cast<double>(raw.t0) / 100.0, static_cast<double>(raw.t1) / 100.0, text};
 }
 
+ProcessorFeatures this_processor() {
+    ProcessorFeatures cpu;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    cpu.sse42 = __builtin_cpu_supports("sse4.2");
+    cpu.avx = __builtin_cpu_supports("avx");
+    cpu.avx2 = __builtin_cpu_supports("avx2");
+    cpu.fma = __builtin_cpu_supports("fma");
+    cpu.f16c = __builtin_cpu_supports("f16c");
+    cpu.bmi2 = __builtin_cpu_supports("bmi2");
+#endif
+    return cpu;
+}
+
+bool runs_whisper(const ProcessorFeatures& cpu) {
+#if defined(__x86_64__) || defined(__i386__)
+    return cpu.sse42 && cpu.avx && cpu.avx2 && cpu.fma && cpu.f16c && cpu.bmi2;
+#else
+    (void)cpu;
+    return true;
+#endif
+}
+
 Result<WhisperRun> run_whisper(const fs::path& model, const std::vector<float>& samples, const std::string& language) {
+    if (!runs_whisper(this_processor())) return error(kProcessorCannotTranscribe);
     if (!is_valid_utf8(model.string())) return error("The Whisper model's location can't be read.");
     whisper_context_params cparams = whisper_context_default_params();
     cparams.use_gpu = true;

@@ -69,6 +69,15 @@ using WhisperEngine = std::function<Result<WhisperRun>(const std::filesystem::pa
 Result<WhisperRun> run_whisper(const std::filesystem::path& model, const std::vector<float>& samples,
                                const std::string& language);
 
+// The instruction sets the CPU code of ggml is built for; a processor without one of them
+// would stop on an illegal instruction inside whisper.cpp.
+struct ProcessorFeatures {
+    bool sse42 = true, avx = true, avx2 = true, fma = true, f16c = true, bmi2 = true;
+};
+ProcessorFeatures this_processor();
+bool runs_whisper(const ProcessorFeatures& cpu);
+inline constexpr const char* kProcessorCannotTranscribe = "This computer's processor can't run Quarn's transcription.";
+
 // Managed state: the lock serialises the whisper.cpp runs.
 class WhisperTranscriber {
 public:
