@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { contextMenuOn } from "./menu-helpers";
 
 const page = `<!doctype html>
 <html lang="en"><head>
@@ -74,26 +75,47 @@ afterAll(async () => {
   delete process.env.QUARN_PROBE_URL;
 });
 
-test("a link saved online is read from its page and finishes as its item", async () => {
-  const main = await app.driver.getWindowHandle();
-  const address = `http://127.0.0.1:${port}/articles/slow-reading`;
+let main = "";
+const address = () => `http://127.0.0.1:${port}/articles/slow-reading`;
+const withAddress = () => items().filter((i) => i.record.content?.url === address() || i.record.sourceAction?.href === address());
+
+// The link typed into the quick-capture panel, opened from the tray, and saved with Enter.
+async function saveLink(link: string, { typed = true } = {}): Promise<void> {
+  await app.driver.switchTo().window(main);
   await script(
     `return fetch("ipc://localhost/shell:event.emit_to", { method: "POST", mode: "cors", headers: { "Content-Type": "application/json" },
        body: JSON.stringify({ target: "main", event: "tray://action", payload: "link" }) }).then(() => null)`,
   );
   await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "link", "the link form");
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "link", "the link form", 20000);
   const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
-  await field.sendKeys(address);
+  if (typed) await field.sendKeys(link);
+  else
+    await script(
+      `const field = arguments[0]; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[1]);
+       field.dispatchEvent(new Event("input", { bubbles: true }));`,
+      field,
+      link,
+    );
   await field.sendKeys(Key.ENTER);
+}
 
-  const saved = () => items().find((i) => i.record.content?.url === address || i.record.sourceAction?.href === address);
+async function hudTitle(): Promise<string | null> {
+  await app.driver.switchTo().window(await handleOf("capture-hud"));
+  return script<string | null>(`return document.querySelector("[data-hud-title]")?.textContent ?? null`);
+}
+
+test("a link saved online is read from its page and finishes as its item", async () => {
+  main = await app.driver.getWindowHandle();
+  await saveLink(address());
+
+  const saved = () => withAddress()[0];
   await waitFor(async () => saved() !== undefined, "the link in ~/Quarn/items", 20000);
   await waitFor(async () => saved()!.record.title === "Slow Reading, a Field Guide" && !saved()!.record.preparationState, "the link to be prepared from its page", 30000);
   expect(requests).toContain("/articles/slow-reading");
   const item = saved()!.record;
   expect(item.content.kind).toBe("link");
-  expect(item.content.url).toBe(address);
+  expect(item.content.url).toBe(address());
 
   // The display ends saved, and the library lists the item under its page's title.
   await app.driver.switchTo().window(await handleOf("capture-hud"));
@@ -104,4 +126,22 @@ test("a link saved online is read from its page and finishes as its item", async
     "the card with the page's title",
     20000,
   );
+});
+
+test("the same link saved again is already in Quarn; once it is in the trash it is saved anew", async () => {
+  await saveLink(address());
+  await waitFor(async () => (await hudTitle()) === "Already in Quarn", "the display to say the link is already saved", 20000);
+  expect(withAddress()).toHaveLength(1);
+
+  const first = withAddress()[0].id;
+  await app.driver.switchTo().window(main);
+  await contextMenuOn(app, first, "Move to Trash");
+  await waitFor(async () => withAddress()[0]?.record.status === "trash", "the link in the trash", 20000);
+
+  // After the context menu's pointer actions WebKitWebDriver types ":" as ";", so the page fills the field.
+  await saveLink(address(), { typed: false });
+  await waitFor(async () => withAddress().length === 2, "a new item for the link", 20000);
+  const again = withAddress().find((i) => i.id !== first)!;
+  expect(again.record.status).not.toBe("trash");
+  await waitFor(async () => (await hudTitle()) === "Saved to Quarn", "the display to say it is saved");
 });
