@@ -153,6 +153,26 @@ test("a picture chosen in the media form becomes an image item with its size and
   expect(existsSync(join(app.home, "Quarn/items", image.id, "files/thumbnail.jpg"))).toBe(true);
 });
 
+test("a JPEG, a WebP and a GIF chosen together become three image items with their sizes", async () => {
+  const pictures = [
+    ["dunes.jpg", "image/jpeg"],
+    ["harbour.webp", "image/webp"],
+    ["kite.gif", "image/gif"],
+  ] as const;
+  for (const [name] of pictures) execFileSync("convert", ["-size", "240x160", "gradient:#1a8fff-#ffd21a", join(app.home, name)]);
+  await openKind("media");
+  await (await app.driver.findElement({ css: "input[data-media-chooser]" })).sendKeys(pictures.map(([name]) => join(app.home, name)).join("\n"));
+  await waitFor(async () => (await script<number>(`return document.querySelectorAll("[data-media-tile]").length`)) === 3, "the three tiles");
+  await script(`document.querySelector('button[aria-label="Save files"]').click()`);
+  const saved = (name: string) => items().find((i) => i.record.content?.kind === "image" && i.record.title === name);
+  await waitFor(async () => pictures.every(([name]) => saved(name) !== undefined), "the three image items", 30000);
+  for (const [name, type] of pictures) {
+    expect(saved(name)!.record.content.metadata).toEqual({ width: 240, height: 160, mimeType: type, byteSize: readFileSync(join(app.home, name)).length });
+  }
+  await waitFor(async () => (await hudState()) === "saved", "the display to show them saved");
+  expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("3 files");
+});
+
 test("a damaged picture ends as a failed session", async () => {
   const broken = join(app.home, "broken.png");
   const whole = execFileSync("convert", ["-size", "64x64", "xc:#336699", "png:-"]);
