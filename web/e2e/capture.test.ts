@@ -262,6 +262,14 @@ test("Tab in the main window moves the keyboard into the display's organiser", a
   // The field holds the countdown: the card stays past its five seconds.
   await pause(5500);
   expect(await hudState()).toBe("saved");
+  // A new name filed from the organiser makes the collection and puts the note in it.
+  const organiser = await app.driver.switchTo().activeElement();
+  await organiser.sendKeys("Reading list");
+  await waitFor(async () => (await script<string | null>(`return document.querySelector('[role="option"][aria-selected="true"]')?.textContent ?? null`))?.startsWith("New collection “Reading list”") === true, "the create option");
+  await organiser.sendKeys(Key.ENTER);
+  await waitFor(async () => (await script<boolean>(`return document.querySelector('button[aria-label="Remove Reading list"]') !== null`)), "the collection's chip");
+  const filed = items().find((i) => i.record.content?.note?.text === "Tab into the organiser")!;
+  await waitFor(async () => (items().find((i) => i.id === filed.id)?.record.collectionIds ?? []).length === 1, "the note in its new collection");
   await (await app.driver.switchTo().activeElement()).sendKeys(Key.ESCAPE);
   await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`)) === null, "Escape to dismiss");
 });
