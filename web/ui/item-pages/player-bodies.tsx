@@ -6,6 +6,7 @@ import { resolvedAddress } from "../cards/card-support";
 import { remainingTime } from "../cards/card-formulas";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
+import { attachSharedPlayer } from "../inspector/shared-player";
 import { GridBackdrop } from "./grid-backdrop";
 import { AUDIO_SPEEDS, nextSpeed, VIDEO_SPEEDS } from "./item-page-rules";
 
@@ -36,6 +37,11 @@ export function AudioPage({ item, content, transcribing = false }: { item: Item;
   const segments = transcript?.status === "done" ? transcript.segments : [];
   const current = segments.findIndex((segment) => time >= segment.start && time < segment.end);
   const shown = current === -1 ? (segments.length > 0 ? 0 : -1) : current;
+  // The inspector's transcript follows and seeks this player.
+  useEffect(() => {
+    const element = audio.current;
+    return element ? attachSharedPlayer(item.id, element) : undefined;
+  }, [item.id]);
   const seek = (to: number) => {
     if (audio.current) audio.current.currentTime = Math.max(0, Math.min(duration || Infinity, to));
   };
