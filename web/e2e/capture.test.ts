@@ -262,6 +262,7 @@ test("Tab in the main window moves the keyboard into the display's organiser", a
   // The field holds the countdown: the card stays past its five seconds.
   await pause(5500);
   expect(await hudState()).toBe("saved");
+  expect(await script<string>(`return document.visibilityState`)).toBe("visible");
   // A new name filed from the organiser makes the collection and puts the note in it.
   const organiser = await app.driver.switchTo().activeElement();
   await organiser.sendKeys("Reading list");
@@ -272,12 +273,15 @@ test("Tab in the main window moves the keyboard into the display's organiser", a
   await waitFor(async () => (items().find((i) => i.id === filed.id)?.record.collectionIds ?? []).length === 1, "the note in its new collection");
   await (await app.driver.switchTo().activeElement()).sendKeys(Key.ESCAPE);
   await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`)) === null, "Escape to dismiss");
+  // The session is over: the display's window is put away.
+  await waitFor(async () => (await script<string>(`return document.visibilityState`)) === "hidden", "the display to hide");
 });
 
 test("a display dragged away stays where it was dropped for the next capture and as it grows", async () => {
   await saveNote("Before the drag");
   const before = await hudRect();
-  expect(before.width).toBe(336);
+  // The standard place: 416 from the right edge of the 1920-wide screen, 78 from the top.
+  expect(before).toEqual({ x: 1920 - 336 - 416, y: 78, width: 336, height: before.height });
   const grab = { x: before.x + 60, y: before.y + 22 };
   execFileSync("xdotool", ["mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
   for (let step = 1; step <= 10; step++) {
