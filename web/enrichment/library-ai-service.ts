@@ -6,6 +6,7 @@ import type { FetchFunction } from "./ai-fetch";
 import type { AiModels } from "./ai-models";
 import { libraryAiEnabledSetting, readAiBaseUrls } from "./ai-settings";
 import { EMBEDDING_INPUT_LIMIT, EMBEDDING_MODEL } from "./ai-tasks";
+import type { AttributedQuote, QuoteSelection } from "./quotes/quote-attributor";
 
 export const NO_AI_SOURCE_MESSAGE = "No AI source is configured.";
 
@@ -22,6 +23,8 @@ export interface LibraryAiService {
   requireModelFeatures(): ModelFeatures;
   // The 512 numbers of the text's embedding, from its first 16,000 code units.
   embedSearchText(text: string, signal?: AbortSignal): Promise<number[]>;
+  // The quotations of words saved from a page, each with its credit when the page gives one.
+  attributeQuotes(selection: QuoteSelection, signal?: AbortSignal): Promise<AttributedQuote[]>;
 }
 
 // What the service is built from; the page's settings, secret store and shell fetch in the window.
@@ -46,6 +49,11 @@ export function libraryAiServiceOf(models: AiModels | null): LibraryAiService {
     async embedSearchText(text, signal) {
       const { models: current } = requireModelFeatures();
       return current.embed(text.slice(0, EMBEDDING_INPUT_LIMIT), signal);
+    },
+    async attributeQuotes(selection, signal) {
+      const { models: current } = requireModelFeatures();
+      const { QuoteAttributor } = await import("./quotes/quote-attributor");
+      return new QuoteAttributor(current).attribute(selection, signal);
     },
   };
 }
