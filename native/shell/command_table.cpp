@@ -13,6 +13,7 @@
 #include "panels/capture_files.h"
 #include "panels/panel_commands.h"
 #include "services/network.h"
+#include "services/oauth_redirect.h"
 #include "services/secrets.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
@@ -105,6 +106,10 @@ Answer extract_image_metadata(const Invocation& inv) {
 // Panels, tray and settings window: the shell's hosts (none in the test host).
 PanelHost* panels(const Invocation& inv) { return inv.shell ? inv.shell->panel_host() : nullptr; }
 double number(const Invocation& inv, const char* key) { return inv[key].get<double>(); }
+std::uint16_t port_of(const Invocation& inv) {
+    const json& v = inv["port"];
+    return static_cast<std::uint16_t>(v.get<double>());
+}
 
 std::vector<Command> build_table() {
     std::vector<Command> t;
@@ -294,9 +299,18 @@ std::vector<Command> build_table() {
     });
 
     // Sign-in loopback and iCloud Drive
-    add("listen_for_oauth_redirect", Sync, {});
-    add("wait_for_oauth_redirect", Async, {arg::port("port")});
-    add("cancel_oauth_redirect", Sync, {arg::port("port")});
+    add("listen_for_oauth_redirect", Sync, {}, [](const Invocation& inv) {
+        auto port = oauth_redirect::listen_for_oauth_redirect(inv.state->oauth_redirects);
+        if (!port) return Answer::reject(port.error());
+        return Answer::of(*port);
+    });
+    add("wait_for_oauth_redirect", Async, {arg::port("port")}, [](const Invocation& inv) {
+        return answer(oauth_redirect::wait_for_oauth_redirect(inv.state->oauth_redirects, port_of(inv)));
+    });
+    add("cancel_oauth_redirect", Sync, {arg::port("port")}, [](const Invocation& inv) {
+        oauth_redirect::cancel_oauth_redirect(inv.state->oauth_redirects, port_of(inv));
+        return Answer::of(nullptr);
+    });
     add("icloud_folder_path", Async, {}, icloud_folder_path)->interrupted_answer = Answer::of(nullptr);
     add("download_icloud_file", Async, {arg::string("path")}, download_icloud_file);
 

@@ -3,6 +3,7 @@
 // this order and kept for the life of the process.
 #include "panels/capture_files.h"
 #include "panels/floating_panels.h"
+#include "services/oauth_redirect.h"
 #include "shell/tray.h"
 #include "transcription/transcriber.h"
 #include "transcription/whisper_models.h"
@@ -18,6 +19,7 @@ struct ManagedState {
     TrayMenu tray_menu;
     transcription::whisper_models::WhisperModelDownload whisper_model_download;
     transcription::WhisperTranscriber whisper_transcriber;
+    oauth_redirect::OAuthRedirects oauth_redirects;
 };
 
 }  // namespace quarn
