@@ -301,6 +301,16 @@ test("a display dragged away stays where it was dropped for the next capture and
   expect(again.height).toBeGreaterThan(44);
 });
 
+test("Open in Quarn on the display opens the saved note's page in the main window", async () => {
+  await saveNote("Open me from the display");
+  const id = items().find((i) => i.record.content?.note?.text === "Open me from the display")!.id;
+  await script(`[...document.querySelectorAll("[data-hud-card] button")].find((b) => b.textContent === "Open in Quarn").click()`);
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`)) === null, "the display to end its session");
+  await toMain();
+  await waitFor(async () => (await script<string>(`return window.location.hash`)).endsWith(`/items/${id}`), "the note's page");
+  await script(`window.history.back()`);
+});
+
 test("a quote, a code snippet and a checklist saved from the panel land as their items", async () => {
   const before = new Set(items().map((i) => i.id));
   await openKind("quote");
