@@ -6,6 +6,7 @@ import type { FetchFunction } from "./ai-fetch";
 import { unwrapAiError } from "./ai-errors";
 import { createAiModels } from "./ai-models";
 import { readAiBaseUrls } from "./ai-settings";
+import { providerRefusal } from "./indexing/provider-refusal";
 
 export const KEY_CHECK_PROMPT = "Reply with 1+1";
 
@@ -31,6 +32,8 @@ export async function checkAiKey(
   const settings = createAiModels(key, { fetch, baseUrls }).model("link.classify");
   try {
     await generateText({ ...settings, maxOutputTokens: 16, maxRetries: 0, prompt: KEY_CHECK_PROMPT });
+    // A working key releases the items parked by an earlier refusal.
+    providerRefusal().clear();
     return { isWorking: true };
   } catch (error) {
     return { isWorking: false, problem: problemOf(key.provider, error) };

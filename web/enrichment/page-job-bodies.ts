@@ -1,5 +1,6 @@
 // The work of the main window's jobs, made once per page with the page's own services.
 import { createImageProcessing } from "../documents/image-processing";
+import { pageIndexingBodies } from "./indexing/page-indexing";
 import { keepItemMediaBody } from "./keep-item-media";
 import { pageLinkEnrichmentQueue } from "./links/link-enrichment-queue";
 import { enrichLinkBody, prepareLinkBody, refreshLinkedinPostBody, type LinkJobOptions } from "./links/link-jobs";
@@ -23,6 +24,7 @@ export function pageJobBodies(): MainWindowJobBodies {
       readMapsAccess: () => readMapsAccess(),
       failedPictureUrls: new Set(),
     }),
+    ...pageIndexingBodies(),
     "transcribe-audio": transcribeAudioBody(),
   };
 }

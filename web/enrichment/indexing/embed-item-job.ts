@@ -1,0 +1,110 @@
+// The embed-item job: keeps one current vector per item in the embedding index. A vector that
+// another device synced in the item's embedding.json is taken as it is; the provider is asked
+// only when none matches, and the file is written before the index.
+import { newChangeStamp } from "../../library/change-stamp";
+import { decodeItemEmbedding, encodeItemEmbedding } from "../../library/embedding-file";
+import { itemEmbeddingText } from "../../library/item-embedding-text";
+import { createLogger, type Logger } from "../../library/logger";
+import { sha256Hex } from "../../library/sha256";
+import type { JobBody } from "../job-table";
+import type { ProviderRefusal } from "./provider-refusal";
+
+export const EMBEDDING_FILE = "files/embedding.json";
+
+export type EmbedOutcome =
+  | "skipped"
+  | "current"
+  | "imported"
+  | "removed"
+  | "needs-network"
+  | "provider-busy"
+  | "provider-failure"
+  | "embedded";
+
+export interface EmbedItemOptions {
+  refusal: ProviderRefusal;
+  logger?: Logger;
+}
+
+export function embedItemBody(options: EmbedItemOptions): JobBody<{ itemId: string }, EmbedOutcome> {
+  const log = options.logger ?? createLogger("embed-item");
+  const { refusal } = options;
+
+  return {
+    async findWaiting({ library, app }) {
+      if (!app.hasFinishedFirstCloudSync() || !library.embeddingIndex.isAvailable()) return [];
+      const { embeddingModel } = await app.readAi();
+      const held = new Map(library.items.listEmbeddingMetadata().map((entry) => [entry.itemId, entry]));
+      const waiting: { itemId: string }[] = [];
+      for (const item of await library.items.listItemsToEmbed()) {
+        const entry = held.get(item.id);
+        if (entry && entry.model === embeddingModel && entry.descriptionHash === (await sha256Hex(item.embeddingText))) continue;
+        waiting.push({ itemId: item.id });
+      }
+      if (waiting.length > 0) log.info("🔎 Found items needing a vector.", { count: waiting.length });
+      return waiting;
+    },
+
+    async run({ itemId }, { library, app, signal, isOnline }) {
+      const index = library.embeddingIndex;
+      if (!index.isAvailable()) return "skipped";
+      const [item] = await library.items.getItemsByIds([itemId]);
+      const text = item ? itemEmbeddingText(item) : undefined;
+      if (!item || text === undefined) return "skipped";
+      const ai = await app.readAi();
+      const model = ai.embeddingModel;
+      const descriptionHash = await sha256Hex(text);
+      if (index.isCurrent(itemId, model, descriptionHash)) return "current";
+
+      const bytes = await library.items.readItemFile(item, EMBEDDING_FILE).catch(() => null);
+      const synced = bytes ? await decodeItemEmbedding(itemId, bytes) : null;
+      if (synced && synced.model === model && synced.descriptionHash === descriptionHash) {
+        await index.upsert(synced);
+        return "imported";
+      }
+      if (!ai.hasAi) {
+        await index.remove([itemId]);
+        return "removed";
+      }
+      if (!isOnline()) return "needs-network";
+      // Refused before: not sent again until the mark clears.
+      if (refusal.isParked()) return "skipped";
+
+      let vector: number[];
+      try {
+        vector = await ai.embedSearchText(text, signal);
+      } catch (error) {
+        if (signal.aborted) return "skipped";
+        if (app.isAiProviderBusy(error)) return "provider-busy";
+        if (app.isAiProviderFailure(error)) return "provider-failure";
+        throw error;
+      }
+      if (signal.aborted) return "skipped";
+      refusal.clear();
+      const encoded = await encodeItemEmbedding(itemId, model, descriptionHash, newChangeStamp(library.deviceId), vector);
+      await library.items.writeItemFile(item, EMBEDDING_FILE, encoded.bytes);
+      if (signal.aborted) return "skipped";
+      await index.upsert(encoded.embedding);
+      return "embedded";
+    },
+
+    onSuccess({ itemId }, outcome) {
+      if (outcome === "provider-failure") {
+        log.warn("🔑 The AI provider refused; embedding waits for a working key.", { itemId });
+        refusal.park();
+      } else if (outcome === "provider-busy") {
+        log.warn("⏳ The AI provider is busy; embedding tries again in a moment.", { itemId });
+      }
+    },
+
+    onFailure({ itemId }, { error, isTimeout, durationMs }) {
+      if (isTimeout) log.warn("⏱️ Embedding ran out of time; it's tried again later.", { itemId, durationMs });
+      else log.error("❌ Embedding failed.", error, { itemId, durationMs });
+    },
+
+    async onIdle({ app }) {
+      await app.refreshSemanticSearch();
+      app.syncChanges?.();
+    },
+  };
+}
