@@ -2,6 +2,7 @@
 // needs it; while loading, and for languages it does not know, the code stays plain.
 import { useEffect, useState } from "react";
 import { highlighterWith } from "../editors/code-highlighter";
+import { TOKENIZE_TIME_LIMIT_MS } from "../editors/tokenize-code";
 
 export interface CodeToken {
   content: string;
@@ -25,7 +26,7 @@ async function tokensOf(code: string, grammar: string): Promise<CodeToken[][] | 
   if (cached) return cached;
   try {
     const { highlighter: shared } = await highlighterWith(CODE_CARD_THEME, grammar);
-    const lines = shared.codeToTokensBase(code, { lang: grammar as never, theme: CODE_CARD_THEME }).map((line) => line.map((token) => ({ content: token.content, color: token.color })));
+    const lines = shared.codeToTokensBase(code, { lang: grammar as never, theme: CODE_CARD_THEME, tokenizeTimeLimit: TOKENIZE_TIME_LIMIT_MS }).map((line) => line.map((token) => ({ content: token.content, color: token.color })));
     if (tokenCache.size > 300) tokenCache.delete(tokenCache.keys().next().value as string);
     tokenCache.set(key, lines);
     return lines;

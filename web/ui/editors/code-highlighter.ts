@@ -1,15 +1,26 @@
-// The page's one syntax highlighter: loaded on first use with the JavaScript regex engine, each
-// theme and grammar added when something first needs it.
+// The page's one syntax highlighter: loaded on first use, each theme and grammar added when
+// something first needs it.
 import type { BundledLanguage, Highlighter } from "shiki";
 import { resolveCodeTheme, type CodeThemeId } from "./code-themes";
 
 let highlighter: Promise<Highlighter> | null = null;
 
-/** A highlighter with no theme or grammar loaded yet. */
-export function createCodeHighlighter(): Promise<Highlighter> {
-  return Promise.all([import("shiki"), import("shiki/engine/javascript")]).then(([{ createHighlighter }, { createJavaScriptRegexEngine }]) =>
-    createHighlighter({ themes: [], langs: [], engine: createJavaScriptRegexEngine() }),
-  );
+/**
+ * A highlighter with no theme or grammar loaded yet. Grammars run on the Oniguruma engine: the
+ * JavaScript regex engine's translated patterns miss in WebKit (a TypeScript line comment read as
+ * two operators there).
+ */
+export async function createCodeHighlighter(): Promise<Highlighter> {
+  const { createHighlighter } = await import("shiki");
+  try {
+    const { createOnigurumaEngine } = await import("shiki/engine/oniguruma");
+    return await createHighlighter({ themes: [], langs: [], engine: createOnigurumaEngine(import("shiki/wasm")) });
+  } catch (error) {
+    // Where the engine's module cannot be read (no streams to unpack it), the JavaScript one serves.
+    console.warn("⚠️ The Oniguruma engine couldn't load; code is coloured with the JavaScript regex engine.", error);
+    const { createJavaScriptRegexEngine } = await import("shiki/engine/javascript");
+    return createHighlighter({ themes: [], langs: [], engine: createJavaScriptRegexEngine() });
+  }
 }
 
 export function sharedHighlighter(): Promise<Highlighter> {

@@ -151,6 +151,9 @@ describe("tokenizeCode", () => {
     expect(dark.status).toBe("ready");
     expect(dark.tokens).toHaveLength(2);
     expect(dark.tokens.flat().map((token) => token.content).join("")).toBe("// noteconst a = 'b';");
+    // Even on the first, cold call every token of the line is coloured.
+    expect(dark.tokens[0]).toEqual([{ content: "// note", color: "#6A737D", fontStyle: 0, offset: 0 }]);
+    expect(dark.tokens[1].map((token) => token.content)).toEqual(["const", " ", "a", " ", "=", " ", "'b'", ";"]);
     const keyword = (tokens: typeof dark.tokens) => tokens[1].find((token) => token.content.trim() === "const")!;
     expect(keyword(dark.tokens).color).not.toBe(keyword(light.tokens).color);
     for (const token of dark.tokens.flat()) expect(token.fontStyle).toBeGreaterThanOrEqual(0);

@@ -9,6 +9,7 @@ import { createMonacoHighlighting, type MonacoHighlighting } from "./monaco-high
 
 export const CODE_PLACEHOLDER = "Write or paste code…";
 export const DEFAULT_SNIPPET_FILE = "snippet.ts";
+const RECOLOUR_LINES = 5_000;
 
 export interface CodeEditorProperties {
   code: string;
@@ -97,7 +98,12 @@ export async function createCodeEditor(container: HTMLElement, initial: CodeEdit
   });
 
   let applying = false;
-  const contentListener = model.onDidChangeContent(() => {
+  // Lines are coloured again at once after an edit, up to the last line it touched: the engine
+  // would otherwise leave that to an idle moment this web view may not give it.
+  const tokenization = (model as unknown as { tokenization?: { forceTokenization(line: number): void } }).tokenization;
+  const recolour = (toLine: number) => tokenization?.forceTokenization(Math.max(1, Math.min(toLine, model.getLineCount(), RECOLOUR_LINES)));
+  const contentListener = model.onDidChangeContent((event) => {
+    recolour(Math.max(...event.changes.map((change) => change.range.startLineNumber + change.text.split("\n").length)));
     if (!applying) props.onCodeChange(model.getValue());
   });
   const canSubmit = editor.createContextKey<boolean>("quarnCanSubmit", props.onSubmit !== undefined);
@@ -146,6 +152,7 @@ export async function createCodeEditor(container: HTMLElement, initial: CodeEdit
         if (started === generation && !disposed) {
           highlighting.useTheme(nextTheme);
           themeId = nextTheme;
+          recolour(model.getLineCount());
         }
       }
     },

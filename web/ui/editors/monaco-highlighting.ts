@@ -6,6 +6,7 @@ import type { Highlighter } from "shiki";
 import { createCodeHighlighter, highlighterLanguages, highlighterWith } from "./code-highlighter";
 import type { Monaco } from "./code-editor-engine";
 import { resolveCodeTheme } from "./code-themes";
+import { TOKENIZE_TIME_LIMIT_MS } from "./tokenize-code";
 
 function styleName(bits: number): string {
   const names: string[] = [];
@@ -63,7 +64,7 @@ export function createMonacoHighlighting(monaco: Monaco): MonacoHighlighting {
         const previous = state as unknown as RuleStack;
         if (line.length >= 20_000) return { endState: previous, tokens: [{ startIndex: 0, scopes: "" }] };
         const grammar = highlighter.getLanguage(languageId);
-        const result = grammar.tokenizeLine2(line, previous.ruleStack as never, 500);
+        const result = grammar.tokenizeLine2(line, previous.ruleStack as never, TOKENIZE_TIME_LIMIT_MS);
         const tokens: { startIndex: number; scopes: string }[] = [];
         for (let i = 0; i < result.tokens.length; i += 2) {
           const metadata = result.tokens[i + 1];

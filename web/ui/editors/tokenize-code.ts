@@ -4,6 +4,10 @@ import { highlighterLanguages, highlighterWith } from "./code-highlighter";
 export const TOKENIZE_MAX_CHARACTERS = 64_000;
 export const TOKENIZE_MAX_LINE = 2_000;
 
+// A grammar compiles its patterns on first use, which can take a second on a busy machine; the
+// highlighter's own half-second limit would leave the rest of such a line uncoloured.
+export const TOKENIZE_TIME_LIMIT_MS = 5_000;
+
 export const FONT_ITALIC = 1;
 export const FONT_BOLD = 2;
 export const FONT_UNDERLINE = 4;
@@ -31,7 +35,7 @@ export async function tokenizeCode(code: string, language: string | null | undef
   try {
     if (!(await highlighterLanguages()).has(lang)) return PLAIN;
     const { highlighter, theme: resolved } = await highlighterWith(theme, lang);
-    const lines = highlighter.codeToTokensBase(code, { lang: lang as never, theme: resolved });
+    const lines = highlighter.codeToTokensBase(code, { lang: lang as never, theme: resolved, tokenizeTimeLimit: TOKENIZE_TIME_LIMIT_MS });
     return {
       status: "ready",
       tokens: lines.map((line) => line.map((token) => ({ content: token.content, color: token.color, fontStyle: Math.max(0, token.fontStyle ?? 0), offset: token.offset }))),

@@ -45,3 +45,22 @@ test("the text is saved 600 ms after the last change and the section says Saved 
   await act(async () => vi.advanceTimersByTime(1_600));
   expect(screen.queryByRole("status")).toBeNull();
 });
+
+test("the saved text coming back while more is typed does not replace what was typed", async () => {
+  vi.useFakeTimers();
+  const onSave = vi.fn(async () => {});
+  const { rerender } = render(<NoteField value="" onSave={onSave} />);
+  const surface = screen.getByRole("textbox", { name: "Note" });
+  typeInto(surface, "First");
+  await act(async () => vi.advanceTimersByTime(600));
+  typeInto(surface, " and more");
+  rerender(<NoteField value="First" onSave={onSave} />);
+  expect(surface.textContent).toBe("First and more");
+  rerender(<NoteField value="Changed in another window" onSave={onSave} />);
+  expect(surface.textContent).toBe("First and more");
+  await act(async () => vi.advanceTimersByTime(600));
+  expect(onSave).toHaveBeenLastCalledWith("First and more");
+  rerender(<NoteField value="Changed in another window" onSave={onSave} />);
+  rerender(<NoteField value="Changed again elsewhere" onSave={onSave} />);
+  expect(surface.textContent).toBe("Changed again elsewhere");
+});

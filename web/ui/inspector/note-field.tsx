@@ -23,8 +23,13 @@ export function NoteField({ value, onSave, title = "Note", placeholder = "What m
   const save = useRef(onSave);
   save.current = onSave;
   const hideTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  // The stored text comes back after each save, behind what is typed by then: only a text this
+  // field did not save, arriving while nothing waits to be saved, replaces what the editor shows.
+  const lastSaved = useRef(value);
+  const [shown, setShown] = useState(value);
   const [saver] = useState(() =>
     createNoteSaver((text) => {
+      lastSaved.current = text;
       void Promise.resolve(save.current(text)).then(() => {
         setSavedShown(true);
         clearTimeout(hideTimer.current);
@@ -40,7 +45,13 @@ export function NoteField({ value, onSave, title = "Note", placeholder = "What m
     [saver],
   );
 
-  const editor = useMarkdownEditor(value, (text) => saver.change(text), placeholder, label, "note-editor-content note-editor-content--capture note-field-content");
+  useEffect(() => {
+    if (value === lastSaved.current || saver.pending) return;
+    lastSaved.current = value;
+    setShown(value);
+  }, [value, saver]);
+
+  const editor = useMarkdownEditor(shown, (text) => saver.change(text), placeholder, label, "note-editor-content note-editor-content--capture note-field-content");
 
   return (
     <InspectorSection
