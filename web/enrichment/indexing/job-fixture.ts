@@ -54,7 +54,6 @@ export interface JobSetUpOptions {
 export function setUpJobs(library: LibraryService, provider: ProviderServer, options: JobSetUpOptions = {}): JobSetUp {
   const lines: string[] = [];
   const sink: LogSink = {
-    info: (line) => lines.push(line),
     warn: (line) => lines.push(line),
     error: (line) => lines.push(line),
   };
