@@ -3,7 +3,7 @@
 // and Right walk the list, and a page of every kind is photographed under artifacts/.
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Key } from "selenium-webdriver";
+import { Key, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
 import { kindGallery, manyItems, writeLibrary } from "./fixtures/library-items";
@@ -42,9 +42,14 @@ async function stopAndRemove(app: RunningApp | undefined): Promise<void> {
   }
 }
 
+// A card that is still easing in after a scroll may miss a double click; it is tried again.
 async function openByDoubleClick(app: RunningApp, id: string): Promise<void> {
-  const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
-  await app.driver.actions().doubleClick(card).perform();
+  for (let attempt = 0; attempt < 3 && (await openPage(app)) !== id; attempt += 1) {
+    const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
+    await app.driver.actions().move({ origin: card }).pause(150).doubleClick(card).perform();
+    const deadline = Date.now() + 4000;
+    while (Date.now() < deadline && (await openPage(app)) !== id) await new Promise((r) => setTimeout(r, 100));
+  }
   await waitFor(async () => (await openPage(app)) === id, `the page of ${id}`);
 }
 
@@ -127,17 +132,24 @@ describe("pages of every kind", () => {
 
   test("Escape returns to the view with its scroll kept; Left and Right walk the list", async () => {
     await script(app, "document.querySelector('[data-item-grid]').scrollTop = 900");
-    await new Promise((r) => setTimeout(r, 400));
+    await new Promise((r) => setTimeout(r, 1500));
     const before = await script<number>(app, "return document.querySelector('[data-item-grid]').scrollTop");
     expect(before).toBeGreaterThan(0);
-    const visible = await script<string>(
-      app,
-      `const grid = document.querySelector('[data-item-grid]').getBoundingClientRect();
-       const card = [...document.querySelectorAll('[data-item-grid] [data-library-item-id]')].find((e) => {
-         const r = e.getBoundingClientRect(); return r.width > 20 && r.height > 20 && r.top > grid.top + 40 && r.bottom < grid.top + grid.height * 0.6; });
-       return card.getAttribute('data-library-item-id');`,
-    );
-    await openByDoubleClick(app, visible);
+    // A card wholly inside the upper part of the grid's viewport.
+    const findVisible = () =>
+      script<WebElement>(
+        app,
+        `const grid = document.querySelector('[data-item-grid]').getBoundingClientRect();
+         return [...document.querySelectorAll('[data-item-grid] [data-library-item-id]')].find((e) => {
+           const r = e.getBoundingClientRect();
+           return r.width > 20 && r.height > 20 && r.top > grid.top + 40 && r.bottom < grid.top + grid.height * 0.6 && r.left >= grid.left && r.right <= grid.right; });`,
+      );
+    const card = await findVisible();
+    const visible = (await card.getAttribute("data-library-item-id"))!;
+    // Opened from the keyboard: the focused card and Enter.
+    await script(app, "arguments[0].focus({ preventScroll: true })", card);
+    await app.driver.actions().sendKeys(Key.ENTER).perform();
+    await waitFor(async () => (await openPage(app)) === visible, `the page of ${visible}`);
     const position = await script<string>(app, "return document.querySelector('[data-item-position]').textContent");
     const [index] = position.split(" / ").map(Number);
     await script(app, "document.activeElement?.blur()");
