@@ -91,14 +91,15 @@ test("each quick-capture kind opens on its form", async () => {
 
 test("a note typed in quick capture lands in the library folder and the display shows it saved", async () => {
   await openKind("note");
-  const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
+  const area = await app.driver.findElement({ css: '[role=textbox][aria-label="Note"]' });
   await area.sendKeys("Buy oat milk", Key.ENTER, "and some bread for the weekend");
   await screenshot("quick-capture-note-typed.png");
   await area.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
   await waitFor(async () => items().some((i) => i.record.content?.note?.text?.startsWith("Buy oat milk")), "the note in ~/Quarn/items", 20000);
   const note = items().find((i) => i.record.content?.note?.text?.startsWith("Buy oat milk"))!;
   expect(note.record.title).toContain("Buy oat milk");
-  expect(note.record.content.note.text).toBe("Buy oat milk\nand some bread for the weekend");
+  // Enter starts a new paragraph of the note.
+  expect(note.record.content.note.text).toBe("Buy oat milk\n\nand some bread for the weekend");
   await waitFor(async () => (await hudState()) === "saved", "the display to show the saved note");
   expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Saved to Quarn");
   // The title shows whole; the detail gives way to the buttons.
@@ -111,7 +112,7 @@ test("a note typed in quick capture lands in the library folder and the display 
   await screenshot("capture-hud-saved.png");
   // Saving reset the draft: the note form opens empty.
   await openKind("note");
-  expect(await script<string>(`return document.querySelector('textarea[aria-label="Note"]').value`)).toBe("");
+  expect(await script<string>(`return document.querySelector('[role=textbox][aria-label="Note"]').textContent`)).toBe("");
   await script(`document.querySelector('button[aria-label="Close"]').click()`);
 });
 
@@ -204,7 +205,7 @@ test("the display shows a working session with its spinner and the pending badge
 // A note saved from the panel; the display shows it saved.
 async function saveNote(text: string): Promise<void> {
   await openKind("note");
-  const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
+  const area = await app.driver.findElement({ css: '[role=textbox][aria-label="Note"]' });
   await area.sendKeys(text);
   await area.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
   await waitFor(async () => items().some((i) => i.record.content?.note?.text === text), `the note "${text}" in ~/Quarn/items`, 20000);
@@ -321,8 +322,10 @@ test("a quote, a code snippet and a checklist saved from the panel land as their
 
   await openKind("code");
   await (await app.driver.findElement({ css: 'input[aria-label="Filename"]' })).sendKeys("lamp.py");
-  const code = await app.driver.findElement({ css: 'textarea[aria-label="Code"]' });
-  await code.sendKeys("def on():", Key.ENTER, Key.TAB, "return True");
+  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-code-editor]")?.dataset.codeEditor ?? null`)) === "ready", "the code editor", 30000);
+  const code = await app.driver.findElement({ css: "[data-code-editor] textarea" });
+  // The editor indents the line after the colon by itself.
+  await code.sendKeys("def on():", Key.ENTER, "return True");
   await waitFor(async () => (await script<string>(`return document.querySelector("[data-code-language]").textContent`)) === "Python", "the language badge");
   await script(`document.querySelector('button[aria-label="Save snippet"]').click()`);
 
@@ -361,7 +364,7 @@ test("a note saved while the library is still opening is kept and saved once it 
 
   await openKind("note");
   const quickCapture = await app.driver.getWindowHandle();
-  const area = await app.driver.findElement({ css: 'textarea[aria-label="Note"]' });
+  const area = await app.driver.findElement({ css: '[role=textbox][aria-label="Note"]' });
   await area.sendKeys("Typed while the library opens");
   await toMain();
   await app.driver.navigate().refresh();

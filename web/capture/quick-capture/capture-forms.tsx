@@ -4,6 +4,9 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import { formatByteSize } from "../../ui/kit/byte-size";
 import { AppIcon, icons } from "../../ui/kit/icons";
 import { cn } from "../../ui/kit/class-names";
+import { CodeEditor } from "../../ui/editors/code-editor";
+import { CodeThemePicker } from "../../ui/editors/code-theme-picker";
+import { NoteEditor } from "../../ui/editors/note-editor";
 import { SiteIcon } from "../../ui/site-icons";
 import { acceptList } from "../capture-problems";
 import { findCodeLanguage } from "../code-languages";
@@ -26,22 +29,15 @@ export function wordCount(text: string): number {
 
 export function NoteForm({ draft, onChange }: FormProps<"note">) {
   const openedAt = useMemo(() => dayjs().format("MMMM D, YYYY [at] h:mm A"), []);
-  const ref = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => {
-    const area = ref.current;
-    if (!area) return;
-    area.focus();
-    area.setSelectionRange(area.value.length, area.value.length);
-  }, []);
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2">
       <div className="text-[12px] text-ink/50">{openedAt}</div>
-      <textarea
-        ref={ref}
-        aria-label="Note"
-        className={cn(fieldClass, "min-h-0 flex-1 resize-none")}
-        value={draft.text}
-        onChange={(e) => onChange({ kind: "note", text: e.target.value })}
+      <NoteEditor
+        markdown={draft.text}
+        onMarkdownChange={(text) => onChange({ kind: "note", text })}
+        appearance="capture"
+        focusOnMount
+        className={cn(fieldClass, "min-h-0 flex-1")}
       />
     </div>
   );
@@ -180,27 +176,21 @@ export function CodeTitle({ draft, onChange }: Pick<FormProps<"code">, "draft" |
       <span data-code-language className="rounded-full bg-ink/5 px-2 py-0.5 text-[11px] text-ink/55">
         {language?.name ?? "Plain text"}
       </span>
+      <CodeThemePicker value={draft.theme} onChange={(theme) => onChange({ ...draft, theme })} />
     </div>
   );
 }
 
-export function CodeForm({ draft, onChange }: FormProps<"code">) {
+export function CodeForm({ draft, onChange, onSubmit }: FormProps<"code">) {
   return (
-    <textarea
-      aria-label="Code"
-      spellCheck={false}
-      className={cn(fieldClass, "min-h-0 flex-1 resize-none bg-code-canvas font-mono text-[13px] text-code-ink")}
-      value={draft.code}
-      onChange={(e) => onChange({ ...draft, code: e.target.value })}
-      onKeyDown={(e) => {
-        if (e.key !== "Tab") return;
-        e.preventDefault();
-        const area = e.currentTarget;
-        const at = area.selectionStart;
-        const code = draft.code.slice(0, at) + "  " + draft.code.slice(area.selectionEnd);
-        onChange({ ...draft, code });
-        requestAnimationFrame(() => area.setSelectionRange(at + 2, at + 2));
-      }}
+    <CodeEditor
+      code={draft.code}
+      onCodeChange={(code) => onChange({ ...draft, code })}
+      onSubmit={onSubmit}
+      theme={draft.theme}
+      filename={draft.filename || "untitled.ts"}
+      density="compact"
+      className="min-h-0 flex-1 overflow-hidden rounded-2xl border border-ink/10"
     />
   );
 }
