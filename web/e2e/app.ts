@@ -49,7 +49,10 @@ export async function waitForDriver(url: string, driver: ChildProcess): Promise<
 
 // `prepare` runs on the temporary HOME before the application starts; `home` starts it again
 // on the HOME of an earlier run.
-export async function startApp(prepare?: (home: string) => void, options: { home?: string } = {}): Promise<RunningApp> {
+export async function startApp(
+  prepare?: (home: string) => void,
+  options: { home?: string; /** More WebDriver capabilities, such as acceptInsecureCerts. */ capabilities?: Record<string, unknown> } = {},
+): Promise<RunningApp> {
   const home = options.home ?? mkdtempSync(join(tmpdir(), "quarn-e2e-"));
   const runtime = join(home, "run");
   mkdirSync(runtime, { mode: 0o700, recursive: true });
@@ -79,6 +82,7 @@ export async function startApp(prepare?: (home: string) => void, options: { home
     .withCapabilities({
       browserName: "quarn",
       "webkitgtk:browserOptions": { binary: quarnExecutable, args: ["--automation"] },
+      ...options.capabilities,
     })
     .build();
   return {
