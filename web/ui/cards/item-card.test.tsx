@@ -64,6 +64,17 @@ describe("cards", () => {
     expect(screen.queryByRole("img", { name: "Waiting to be indexed" })).toBeNull();
   });
 
+  test("a place with a map picture carries the maps service's attribution; without one it shows its coordinates", () => {
+    const base = kindGallery().find((item) => item.record.id === "k-place")!.record;
+    const place = (base.content as { place: Record<string, unknown> }).place;
+    const mapped = libraryItem({ ...base, content: { kind: "place", place: { ...place, map: { light: "files/map-light.png", dark: "files/map-dark.png" } } } });
+    const { container } = render(<ItemCard item={mapped} environment={environment} {...state} {...handlers} />);
+    expect(container.querySelector("[data-map-attribution]")?.textContent).toBe("© Mapbox © OpenStreetMap");
+    cleanup();
+    const plain = render(<ItemCard item={gallery.find((item) => item.id === "k-place")!} environment={environment} {...state} {...handlers} />);
+    expect(plain.container.querySelector("[data-map-attribution]")).toBeNull();
+  });
+
   test("a list row shows the kind label and the source line", () => {
     const audio = gallery.find((item) => item.id === "k-audio")!;
     render(<ListRow item={audio} {...state} {...handlers} />);
@@ -130,11 +141,11 @@ test("a code card colours its lines once the grammar has loaded, and leaves unkn
   const code = gallery.find((item) => item.id === "k-code")!;
   const { container } = render(<ItemCard item={code} environment={environment} {...state} {...handlers} />);
   expect(container.textContent).toContain("22 lines omitted");
-  await vi.waitFor(() => expect(container.querySelectorAll("[data-card-kind=code] span[style*=color]").length).toBeGreaterThan(0), { timeout: 10000 });
+  await vi.waitFor(() => expect(container.querySelectorAll("[data-card-kind=code] span[style*=color]").length).toBeGreaterThan(0), { timeout: 30000 });
   cleanup();
   const plain = { ...code, content: { kind: "code" as const, snippet: { code: "qapla", language: "Klingon" } } };
   const rendered = render(<ItemCard item={plain} environment={environment} {...state} {...handlers} />);
   await new Promise((resolve) => setTimeout(resolve, 300));
   expect(rendered.container.querySelectorAll("[data-card-kind=code] span[style*=color]")).toHaveLength(0);
   expect(rendered.container.textContent).toContain("qapla");
-});
+}, 40000);

@@ -98,6 +98,8 @@ const GROUP_COLOURS: Record<PlaceGroup, string> = {
   other: "bg-tint-red",
 };
 
+export const MAP_ATTRIBUTION = "© Mapbox © OpenStreetMap";
+
 export function PlaceCard({ item, content, dark }: { item: { id: string }; content: ItemContentOf<"place">; dark: boolean }) {
   const place = content.place;
   const map = resolvedAddress(item, dark ? place.map?.dark : place.map?.light);
@@ -109,7 +111,10 @@ export function PlaceCard({ item, content, dark }: { item: { id: string }; conte
       {map && !failed ? (
         <>
           <RemotePicture src={map} onError={fail} className="absolute inset-0 h-full w-full object-cover" />
-          <span className="absolute bottom-1.5 right-2 text-[9px] text-ink/50">© map data</span>
+          {/* The static maps are asked for without their own attribution, so the card carries it. */}
+          <span data-map-attribution className="absolute bottom-1.5 right-2 text-[9px] text-ink/50">
+            {MAP_ATTRIBUTION}
+          </span>
         </>
       ) : (
         <div className="absolute inset-0 bg-[linear-gradient(var(--color-line)_1px,transparent_1px),linear-gradient(90deg,var(--color-line)_1px,transparent_1px)] bg-[size:28px_28px]">

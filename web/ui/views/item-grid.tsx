@@ -1,11 +1,33 @@
 // The item body of a library view: the virtual masonry (or the list), which renders only the
 // visible cards and 15 more on each side, remembers its scroll offset per view key and asks for
-// the next page when the end comes within 1,200 points.
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+// the next page when the end comes within 1,200 points. Cards arrive after the list changes and
+// scatter away from the opened card while its item page is open.
+import { AnimatePresence, motion, type TargetAndTransition, type Transition } from "motion/react";
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useLocation } from "react-router";
 import type { LibraryItem } from "../../library/item-repository";
+import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
 import { Spinner } from "../kit/spinner";
+import { openItemOfPath } from "../layout/view-paths";
 import { GRID_ESTIMATED_HEIGHT, isNearEnd, layoutMasonry, LIST_ESTIMATED_HEIGHT, LIST_ROW_GAP, renderRange } from "./masonry-layout";
 import { cardWidth, gridColumnCount, loadingBlockHeights } from "./view-rules";
+import {
+  ARRIVAL_MS,
+  ARRIVAL_START,
+  arrivalDelay,
+  arrivalTransition,
+  AT_REST,
+  FOCUS_BACK,
+  FOCUS_HIDDEN,
+  gatheredTarget,
+  IMMEDIATE,
+  LEAVE_AT_ONCE,
+  LEAVE_FADING,
+  scatteredTarget,
+  scatterFocus,
+  scatterMove,
+  type Point,
+} from "./grid-motion";
 
 export const BODY_PADDING_X = 28;
 
@@ -30,6 +52,36 @@ export interface ItemGridHandle {
   reveal(id: string): void;
 }
 
+function useReducedMotion(): boolean {
+  return useSyncExternalStore(subscribeReducedMotion, prefersReducedMotion, () => false);
+}
+
+// What a card leaving the rendered cards needs to know: whether it left the list while the cards
+// arrive (it fades out) or only the rendered range (it vanishes at once).
+interface LeaveContext {
+  fading: boolean;
+  present: ReadonlySet<string>;
+}
+
+function GridCardMotion(props: { id: string; initial: TargetAndTransition | false; animate: TargetAndTransition; transition?: Transition; children: ReactNode }) {
+  const { id } = props;
+  const variants = useMemo(
+    () => ({ leave: (context: LeaveContext | undefined) => (context?.fading && !context.present.has(id) ? LEAVE_FADING : LEAVE_AT_ONCE) }),
+    [id],
+  );
+  const layer = useRef<HTMLDivElement>(null);
+  // A blur of 0 is still a filter that every scroll frame paints through: drop it once at rest.
+  const settle = useCallback(() => {
+    const style = layer.current?.style;
+    if (style && (style.filter === "blur(0px)" || style.filter === "blur(0)")) style.removeProperty("filter");
+  }, []);
+  return (
+    <motion.div ref={layer} initial={props.initial} animate={props.animate} transition={props.transition} exit="leave" variants={variants} onAnimationComplete={settle}>
+      {props.children}
+    </motion.div>
+  );
+}
+
 function useContentWidth(element: HTMLElement | null): number {
   const [width, setWidth] = useState(0);
   useLayoutEffect(() => {
@@ -45,6 +97,9 @@ function useContentWidth(element: HTMLElement | null): number {
 
 export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemGrid(props, handle) {
   const { items, layout, cardsPerRow, gap, scrollKey, viewportState, loading, canPage, isLoadingMore, loadMoreError, loadMore, renderItem, onBackgroundPress, header } = props;
+  // The item whose page is open, from the path: the other cards scatter away from it.
+  const openItemId = openItemOfPath(useLocation().pathname);
+  const reduced = useReducedMotion();
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const contentWidth = useContentWidth(scroller);
   const list = layout === "list";
@@ -53,9 +108,11 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
   const width = list ? contentWidth : cardWidth(contentWidth, lanes, gap);
   const estimatedHeight = list ? LIST_ESTIMATED_HEIGHT : GRID_ESTIMATED_HEIGHT;
 
-  // Measured heights hold for one card width.
-  const measured = useRef({ width: -1, heights: new Map<string, number>() });
-  if (measured.current.width !== width) measured.current = { width, heights: new Map() };
+  // Measured heights by item id. They are kept when the card width changes: the observer reports
+  // a rendered card only when its size differs from the last report, so a width that changes and
+  // comes back within a frame (a scroll bar that leaves and returns) must not lose them, and a card
+  // measured at another width is still closer than the estimate until it is measured again.
+  const measured = useRef({ heights: new Map<string, number>() });
   const [measureVersion, setMeasureVersion] = useState(0);
   const pendingMeasure = useRef(false);
   const cardObserver = useMemo(
@@ -121,7 +178,8 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
   }, [scroller, loading, scrollKey, viewportState, placement.totalHeight]);
 
   const headerHeight = useRef(0);
-  const range = renderRange(placement, Math.max(0, viewport.top - headerHeight.current), viewport.height);
+  const bodyTopOf = (area: { top: number }) => Math.max(0, area.top - headerHeight.current);
+  const range = renderRange(placement, bodyTopOf(viewport), viewport.height);
 
   useEffect(() => {
     if (!canPage || loading || isLoadingMore || loadMoreError || items.length === 0) return;
@@ -150,20 +208,77 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
     headerHeight.current = element?.offsetHeight ?? 0;
   }, []);
 
+  // Arrival: for 450 ms after the list of items changes, the cards new to it animate in as they
+  // mount (all of them for the first list the grid shows); a card that only scrolls into the
+  // rendered range appears at once.
+  const present = useMemo(() => new Set(ids), [ids]);
+  const arrival = useRef<{ items: readonly LibraryItem[]; present: ReadonlySet<string>; until: number; fresh: ReadonlySet<string> | null } | null>(null);
+  if (arrival.current === null) arrival.current = { items, present, until: performance.now() + ARRIVAL_MS, fresh: null };
+  else if (arrival.current.items !== items) {
+    const before = arrival.current.present;
+    const fresh = new Set<string>();
+    for (const id of ids) if (!before.has(id)) fresh.add(id);
+    arrival.current = { items, present, until: performance.now() + ARRIVAL_MS, fresh: before.size === 0 ? null : fresh };
+  }
+  const arriving = !reduced && performance.now() < arrival.current.until;
+  const isFresh = (id: string) => arrival.current?.fresh?.has(id) ?? true;
+  // Only cards that meet the viewport are drawn arriving; the others would end the same unseen.
+  // Before the body is measured every card counts as in view.
+  const inView = (index: number) =>
+    contentWidth === 0 || (placement.top[index] < bodyTopOf(viewport) + viewport.height && placement.top[index] + placement.height[index] > bodyTopOf(viewport));
+  const [, setArrivalEnded] = useState(0);
+  useEffect(() => {
+    const left = (arrival.current?.until ?? 0) - performance.now();
+    if (left <= 0) return;
+    const timer = setTimeout(() => setArrivalEnded((count) => count + 1), left);
+    return () => clearTimeout(timer);
+  }, [items]);
+  const leaving = useMemo<LeaveContext>(() => ({ fading: arriving, present }), [arriving, present]);
+
+  // Scatter and gather around the opened card (or the one opened last).
+  const lastOpened = useRef<string | null>(null);
+  if (openItemId) lastOpened.current = openItemId;
+  const focusId = openItemId ?? lastOpened.current;
+  const bodyTop = bodyTopOf(viewport);
+  const centreOf = (index: number): Point => ({ x: placement.lane[index] * (width + gap) + width / 2, y: placement.top[index] + placement.height[index] / 2 });
+  let focus: Point | null = null;
+  if (focusId) {
+    const focusIndex = ids.indexOf(focusId);
+    const opened = focusIndex >= range.start && focusIndex < range.end && focusIndex !== -1 ? centreOf(focusIndex) : null;
+    focus = scatterFocus(opened, { left: 0, top: bodyTop, width: contentWidth, height: viewport.height });
+  }
+
   const rendered: ReactNode[] = [];
   for (let index = range.start; index < range.end; index += 1) {
     const item = items[index];
+    let animate: TargetAndTransition = AT_REST;
+    let transition: Transition | undefined = arriving ? arrivalTransition(arrivalDelay(placement.top[index], bodyTop, viewport.height, placement.lane[index])) : undefined;
+    if (focus && (openItemId || !arriving)) {
+      const isFocus = item.id === focusId;
+      const move = scatterMove(focus, centreOf(index));
+      if (openItemId) animate = isFocus ? FOCUS_HIDDEN : scatteredTarget(move);
+      else animate = isFocus ? FOCUS_BACK : gatheredTarget(move);
+      transition = undefined;
+    }
+    if (reduced) {
+      animate = { ...animate, transition: IMMEDIATE };
+      transition = IMMEDIATE;
+    }
     rendered.push(
       <div
         key={item.id}
         data-grid-item={item.id}
         ref={(element) => {
-          if (element) cardObserver?.observe(element);
+          if (!element || !cardObserver) return;
+          cardObserver.observe(element);
+          return () => cardObserver.unobserve(element);
         }}
         className="absolute left-0 top-0"
         style={{ width, transform: `translate(${placement.lane[index] * (width + gap)}px, ${placement.top[index]}px)` }}
       >
-        {renderItem(item)}
+        <GridCardMotion id={item.id} initial={openItemId || !arriving || !isFresh(item.id) || !inView(index) ? false : ARRIVAL_START} animate={animate} transition={transition}>
+          {renderItem(item)}
+        </GridCardMotion>
       </div>,
     );
   }
@@ -195,8 +310,8 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
           ))}
         </div>
       ) : (
-        <div className="relative" style={{ height: placement.totalHeight, marginInline: BODY_PADDING_X }}>
-          {rendered}
+        <div className="relative" data-scattered={openItemId ? "" : undefined} style={{ height: placement.totalHeight, marginInline: BODY_PADDING_X }}>
+          <AnimatePresence custom={leaving}>{rendered}</AnimatePresence>
         </div>
       )}
       <div data-paging-marker className="flex h-16 items-center justify-center text-[13px] text-ink/60">

@@ -3,6 +3,7 @@
 import * as Popover from "@radix-ui/react-popover";
 import { useEffect, useRef } from "react";
 import { LIBRARY_COLOUR_PRESETS } from "../../library/colours";
+import type { DateScale } from "../../library/search/date-pill";
 import { customColourPill, datePillRangeLabel, presetColourPill, type FilterPill } from "../../library/search/filter-pills";
 import type { LibrarySearch } from "../../library/search/library-search-state";
 import { cn } from "../kit/class-names";
@@ -15,6 +16,15 @@ function pillLabel(pill: FilterPill): string {
   return pill.narrowBy === "date" ? `Remove ${pill.label} filter, saved ${datePillRangeLabel(pill)}` : `Remove ${pill.label} filter`;
 }
 
+// The date pill's gradient by its scale; a range has no colours of its own and takes the year's.
+export const DATE_PILL_GRADIENTS: Record<DateScale, string> = {
+  day: "from-search-day-start via-search-day-middle to-search-day-end",
+  week: "from-search-week-start via-search-week-middle to-search-week-end",
+  month: "from-search-month-start via-search-month-middle to-search-month-end",
+  year: "from-search-year-start via-search-year-middle to-search-year-end",
+  range: "from-search-year-start via-search-year-middle to-search-year-end",
+};
+
 export function PillChip({ pill, onRemove }: { pill: FilterPill; onRemove(): void }) {
   return (
     <button
@@ -24,7 +34,7 @@ export function PillChip({ pill, onRemove }: { pill: FilterPill; onRemove(): voi
       title={pill.narrowBy === "date" ? `Saved ${datePillRangeLabel(pill)}` : `Remove ${pill.label}`}
       className={cn(
         "flex h-7 shrink-0 animate-in fade-in-0 zoom-in-[0.94] duration-150 motion-reduce:animate-none items-center gap-1.5 rounded-full px-2.5 text-[12.5px] font-medium text-ink",
-        pill.narrowBy === "date" ? "bg-gradient-to-r from-search-week-start via-search-week-middle to-search-week-end text-search-date-ink" : "bg-ink/8",
+        pill.narrowBy === "date" ? cn("date-pill-glow bg-gradient-to-r text-search-date-ink", DATE_PILL_GRADIENTS[pill.scale]) : "bg-ink/8",
       )}
       onClick={onRemove}
       onKeyDown={(event) => {
