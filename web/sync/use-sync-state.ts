@@ -8,15 +8,18 @@ import { useEffect, useSyncExternalStore } from "react";
 import { readSyncMethod, SYNC_METHOD_KEY, type SyncMethod } from "../enrichment/first-cloud-sync";
 import { refreshLibraryQueries } from "../library/library-context";
 import type { LibraryService } from "../library/library-service";
-import { emitTo } from "../pages/shell";
+import { emitTo, fetch as shellFetch } from "../pages/shell";
 import type { CloudStorage } from "./cloud-storage";
+import { readGoogleDriveAccessToken } from "./google-drive-connection";
+import { GoogleDriveRemote } from "./google-drive-remote";
+import { googleDriveUnavailableInBuild, isGoogleDriveAvailable, readGoogleEndpoints } from "./google-drive-settings";
 import { ICloudRemote } from "./icloud-remote";
 import { SyncScheduler, type SyncStatus } from "./sync-status";
 
 dayjs.extend(relativeTime);
 
 export const SYNC_STATUS_EVENT = "settings://sync-status";
-export const googleDriveNotConnected = "Google Drive isn't connected. Connect it in Settings › Sync.";
+export { googleDriveNotConnected } from "./google-drive-connection";
 
 export function writeSyncMethod(method: SyncMethod): void {
   try {
@@ -26,16 +29,23 @@ export function writeSyncMethod(method: SyncMethod): void {
   }
 }
 
-// Google Drive's remote comes with its sign-in; until then every call says it isn't connected.
-const unconnectedDrive: CloudStorage = {
+// A build without Google's OAuth client has no Google Drive: every call says so.
+const unavailableDrive: CloudStorage = {
   placeName: "Google Drive",
-  download: () => Promise.reject(new Error(googleDriveNotConnected)),
-  upload: () => Promise.reject(new Error(googleDriveNotConnected)),
-  delete: () => Promise.reject(new Error(googleDriveNotConnected)),
+  download: () => Promise.reject(new Error(googleDriveUnavailableInBuild)),
+  upload: () => Promise.reject(new Error(googleDriveUnavailableInBuild)),
+  delete: () => Promise.reject(new Error(googleDriveUnavailableInBuild)),
 };
 
+// A new remote for every run, so each run looks its Drive folders up afresh.
 export function makeRemote(method: "icloud" | "google-drive"): CloudStorage {
-  return method === "icloud" ? new ICloudRemote() : unconnectedDrive;
+  if (method === "icloud") return new ICloudRemote();
+  if (!isGoogleDriveAvailable()) return unavailableDrive;
+  return new GoogleDriveRemote({
+    fetch: (input, init) => shellFetch(input, init),
+    accessToken: readGoogleDriveAccessToken,
+    apiOrigin: readGoogleEndpoints().driveApi,
+  });
 }
 
 interface PageSync {

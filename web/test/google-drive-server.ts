@@ -178,8 +178,9 @@ export class FakeDrive {
       response.writeHead(401, { "content-type": "application/json" }).end('{"error":{"code":401}}');
       return;
     }
-    const json = (status: number, value: unknown, headers: Record<string, string> = {}) =>
+    const json = (status: number, value: unknown, headers: Record<string, string> = {}): void => {
       response.writeHead(status, { "content-type": "application/json", ...headers }).end(JSON.stringify(value));
+    };
 
     const session = (record: { id: string | null; name: string; parent: string }) => {
       if (fault && "noLocation" in fault) return json(200, {});
@@ -287,8 +288,9 @@ export class FakeTokenEndpoint {
   private async handle(request: IncomingMessage, response: ServerResponse): Promise<void> {
     const form = new URLSearchParams((await readBody(request)).toString("utf8"));
     this.requests.push({ form, contentType: request.headers["content-type"] });
-    const json = (status: number, value: unknown) =>
+    const json = (status: number, value: unknown): void => {
       response.writeHead(status, { "content-type": "application/json" }).end(JSON.stringify(value));
+    };
     if (this.status !== 200) return json(this.status, { error: "invalid_grant" });
     if (form.get("client_id") !== "test-client.apps" || form.get("client_secret") !== "test-secret") {
       return json(401, { error: "invalid_client" });
