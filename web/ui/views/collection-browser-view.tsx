@@ -1,6 +1,6 @@
 // The "collections" view: the collections in the chosen order and layout, with their previews.
 import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { CollectionSummary } from "../../library/collection-repository";
 import { listCollectionPreviews } from "../../library/collection-repository";
 import type { LibraryItem } from "../../library/item-repository";
@@ -158,22 +158,58 @@ export function CollectionBrowserView(props: CollectionBrowserViewProps) {
           ) : (
             <div className="[column-width:15rem] [column-gap:2rem]">
               {section.collections.map((collection) => {
-                const { count, menu } = cell(collection);
-                return (
-                  <div key={collection.id} data-collection-cell={collection.id} className="group flex break-inside-avoid items-center gap-2 py-1">
-                    <FolderMark collectionId={collection.id} />
-                    <button type="button" className="min-w-0 flex-1 truncate text-left text-[13.5px] text-ink" onClick={() => props.onOpen(collection)}>
-                      {collection.name}
-                    </button>
-                    <span className="text-[12px] tabular-nums text-ink/50">{count}</span>
-                    {menu}
-                  </div>
-                );
+                const { count, items, menu } = cell(collection);
+                return <IndexLine key={collection.id} collection={collection} count={count} items={items} menu={menu} onOpen={() => props.onOpen(collection)} />;
               })}
             </div>
           )}
         </section>
       ))}
+    </div>
+  );
+}
+
+export const INDEX_PREVIEW_OPEN_MS = 250;
+export const INDEX_PREVIEW_CLOSE_MS = 60;
+
+// Shown after the pointer rests `openDelay` ms; hidden `closeDelay` ms after it leaves, unless it
+// comes back first.
+function useHoverIntent(openDelay: number, closeDelay: number) {
+  const [open, setOpen] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const schedule = (next: boolean, delay: number) => {
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => setOpen(next), delay);
+  };
+  return { open, onPointerEnter: () => schedule(true, openDelay), onPointerLeave: () => schedule(false, closeDelay) };
+}
+
+export function IndexLine({ collection, count, items, menu, onOpen }: { collection: CollectionSummary; count: number; items: LibraryItem[]; menu: React.ReactNode; onOpen(): void }) {
+  const hover = useHoverIntent(INDEX_PREVIEW_OPEN_MS, INDEX_PREVIEW_CLOSE_MS);
+  const previews = items.slice(0, 3);
+  return (
+    <div
+      data-collection-cell={collection.id}
+      className="group relative flex break-inside-avoid items-center gap-2 py-1"
+      onPointerEnter={hover.onPointerEnter}
+      onPointerLeave={hover.onPointerLeave}
+    >
+      <FolderMark collectionId={collection.id} />
+      <button type="button" className="min-w-0 flex-1 truncate text-left text-[13.5px] text-ink" onClick={onOpen}>
+        {collection.name}
+      </button>
+      <span className="text-[12px] tabular-nums text-ink/50">{count}</span>
+      {menu}
+      {hover.open && previews.length > 0 ? (
+        <div data-index-preview className="absolute left-full top-0 z-20 ml-2 flex gap-1.5 rounded-xl bg-canvas p-1.5 shadow-lg ring-1 ring-ink/10">
+          {previews.map((item) => (
+            <span key={item.id} className="size-16 overflow-hidden rounded-lg">
+              <PreviewThumb item={item} />
+            </span>
+          ))}
+        </div>
+      ) : null}
     </div>
   );
 }
