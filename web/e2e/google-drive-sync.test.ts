@@ -86,3 +86,22 @@ test("the opening sync refreshes the token and fills the Drive under Quarn", asy
   const secret = await ipc<string>("read_secret", { name: "google-drive" });
   expect(JSON.parse(secret.value)).toMatchObject({ refreshToken: "refresh-1", accessToken: "access-1" });
 });
+
+test("the app's loopback answers the browser's return with the connected page and hands the page its target", async () => {
+  const listened = await ipc<number>("listen_for_oauth_redirect", {});
+  expect(listened.ok).toBe(true);
+  const port = listened.value;
+  await app.driver.executeScript(
+    `window.__redirect = fetch("ipc://localhost/wait_for_oauth_redirect", { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify({ port: arguments[0] }) })
+       .then(async (r) => ({ ok: r.ok, text: await r.text() }));`,
+    port,
+  );
+  const page = await fetch(`http://127.0.0.1:${port}/?state=s&code=c`);
+  expect(page.headers.get("content-length")).toBe("277");
+  expect(await page.text()).toContain("You're connected. You can close this tab and go back to Quarn.");
+  const answer = await inPage<{ ok: boolean; text: string }>(app.driver, "return await window.__redirect;");
+  expect(answer).toEqual({ ok: true, text: JSON.stringify("/?state=s&code=c") });
+  const again = await ipc<string>("wait_for_oauth_redirect", { port });
+  expect(again).toEqual({ ok: false, value: "This sign-in has already finished." });
+});
