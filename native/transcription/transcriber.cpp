@@ -138,6 +138,10 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
     decoder->pkt_timebase = stream->time_base;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return error("This audio codec isn't supported.");
 
+    // Garbage in a damaged packet can also read as a feature FFmpeg does not implement (AAC
+    // frames cut at the wrong place do): it is skipped like any other malformed packet.
+    auto is_damaged_data = [](int rc) { return rc == AVERROR_INVALIDDATA || rc == AVERROR_PATCHWELCOME; };
+
     MonoAudio audio;
     audio.rate = stream->codecpar->sample_rate > 0 ? static_cast<std::uint32_t>(stream->codecpar->sample_rate) : kWhisperRate;
     double seconds = 0;
@@ -150,7 +154,7 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
         while (true) {
             int rc = avcodec_receive_frame(decoder.get(), frame);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-            if (rc == AVERROR_INVALIDDATA) continue;
+            if (is_damaged_data(rc)) continue;
             if (rc < 0) {
                 failure = "The audio couldn't be decoded.";
                 return false;
@@ -184,7 +188,7 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
         }
         rc = avcodec_send_packet(decoder.get(), packet);
         av_packet_unref(packet);
-        if (rc == AVERROR_INVALIDDATA) continue;  // a malformed packet is skipped
+        if (is_damaged_data(rc)) continue;  // a malformed packet is skipped
         if (rc < 0 && rc != AVERROR(EAGAIN)) {
             failure = "The audio couldn't be decoded.";
             break;

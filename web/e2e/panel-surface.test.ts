@@ -22,7 +22,8 @@ const panels = [
     title: "New capture",
     width: 460,
   },
-  { page: "voice-recorder.html", show: "show_voice_recorder", hide: "hide_voice_recorder", title: "Voice note", width: 240 },
+  // The pill covers the recorder's window but for its rounded corners: the surface shows there.
+  { page: "voice-recorder.html", show: "show_voice_recorder", hide: "hide_voice_recorder", title: "Voice note", width: 240, corner: true },
   { page: "timer-notch.html", show: "show_timer_notch", hide: "hide_timer_notch", title: "Quarn", width: 384 },
 ];
 type Panel = (typeof panels)[number];
@@ -35,12 +36,13 @@ function x(tool: string, ...args: string[]): string {
   }
 }
 
-// The centre of the visible panel window, on the screen.
+// The centre of the visible panel window (or a point in its corner), on the screen.
 function panelCentre(panel: Panel): { x: number; y: number } | undefined {
   for (const id of x("xdotool", "search", "--onlyvisible", "--name", `^${panel.title}$`).split("\n").filter(Boolean)) {
     const info = x("xwininfo", "-id", id);
     const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
     if (num("Width") !== panel.width) continue;
+    if ("corner" in panel) return { x: num("Absolute upper-left X") + 2, y: num("Absolute upper-left Y") + 2 };
     return { x: num("Absolute upper-left X") + Math.floor(num("Width") / 2), y: num("Absolute upper-left Y") + Math.floor(num("Height") / 2) };
   }
   return undefined;

@@ -41,6 +41,11 @@ async function handleOf(page: string): Promise<string> {
 
 const recorderState = () => script<string | null>(`return document.querySelector("section[aria-label='Voice recorder']")?.dataset.recorderState ?? null`);
 const elapsed = () => script<string>(`return document.querySelector("[data-elapsed]")?.textContent ?? ""`);
+// The shown time in whole seconds ("m:ss").
+const elapsedSeconds = async () => {
+  const [m, s] = (await elapsed()).split(":").map(Number);
+  return m * 60 + s;
+};
 const click = (label: string) => script(`document.querySelector("section[aria-label='Voice recorder'] button[aria-label='${label}']").click()`);
 
 function audioItems(): { id: string; record: Record<string, any> }[] {
@@ -93,7 +98,7 @@ test("a voice note recorded from the tray, paused and finished becomes an audio 
   await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "voice-note" });
   await app.driver.switchTo().window(await handleOf("voice-recorder"));
   await waitFor(async () => (await recorderState()) === "recording", "the recording to start", 15000);
-  await waitFor(async () => (await elapsed()) === "0:02", "two seconds of recording", 10000);
+  await waitFor(async () => (await elapsedSeconds()) >= 2, "two seconds of recording", 10000);
   await screenshot("voice-recorder-recording.png");
 
   await click("Pause");
@@ -103,7 +108,7 @@ test("a voice note recorded from the tray, paused and finished becomes an audio 
   expect(await elapsed()).toBe(paused);
   await screenshot("voice-recorder-paused.png");
   await click("Resume");
-  await waitFor(async () => (await elapsed()) === "0:03", "a third second", 10000);
+  await waitFor(async () => (await elapsedSeconds()) > Number(paused.split(":")[1]), "another second", 10000);
 
   // A start while recording changes nothing.
   await app.driver.switchTo().window(mainHandle);

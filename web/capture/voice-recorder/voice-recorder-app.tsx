@@ -80,7 +80,7 @@ export function VoiceRecorderApp({ recorder: given }: { recorder?: VoiceRecorder
       ref={pill}
       aria-label="Voice recorder"
       data-recorder-state={state}
-      className="dark inline-flex h-11 items-center gap-2.5 rounded-full bg-quarn-night/95 pr-1.5 pl-4 text-quarn-white ring-1 ring-quarn-white/10 select-none"
+      className="dark inline-flex h-11 min-w-[240px] items-center gap-2.5 rounded-full bg-quarn-night/95 pr-1.5 pl-4 text-quarn-white ring-1 ring-quarn-white/10 select-none"
       onPointerDown={(event) => {
         if (event.button !== 0 || (event.target as HTMLElement).closest("button")) return;
         quietly(invoke("drag_voice_recorder"));
@@ -122,7 +122,7 @@ function Recording({ state, elapsedSeconds, recorder }: { state: RecorderState; 
           <span key={i} className="w-[3px] rounded-full bg-quarn-white/80" style={{ height }} />
         ))}
       </span>
-      <span data-elapsed className="min-w-[3ch] text-[13px] font-medium tabular-nums">
+      <span data-elapsed className="min-w-[3ch] flex-1 text-[13px] font-medium tabular-nums">
         {formatDuration(elapsedSeconds)}
       </span>
       <span className="flex items-center gap-1">
