@@ -47,6 +47,7 @@ describe("inspector", () => {
     expect(text).toContain("Overview");
     expect(text).toContain(`${(await cardIds(app)).length} items`);
     expect(text).toContain("First saved");
+    await new Promise((r) => setTimeout(r, 400)); // past the panel's cross-fade
     await screenshot(app, "inspector-view-panel.png");
   }, 60000);
 
@@ -70,6 +71,7 @@ describe("inspector", () => {
     await note.sendKeys("Make it with **brown butter**");
     await waitFor(async () => record(app, "k-recipe").note === "Make it with **brown butter**", "the note in item.json", 15000);
     await waitFor(async () => (await script<string>(app, "return document.querySelector('[data-inspector-panel]').textContent")).includes("Saved"), "the Saved mark");
+    await new Promise((r) => setTimeout(r, 400)); // past the panel's cross-fade
     await screenshot(app, "inspector-item-panel.png");
   }, 90000);
 
@@ -81,6 +83,7 @@ describe("inspector", () => {
     const text = await script<string>(app, "return document.querySelector('[data-inspector-panel]').textContent");
     expect(text).toContain("2 items selected");
     expect(text).toContain("Kinds");
+    await new Promise((r) => setTimeout(r, 400)); // past the panel's cross-fade
     await screenshot(app, "inspector-selection-panel.png");
     await pressCard(app, "k-product");
     await waitFor(async () => (await inspectorLabel(app)) === "Item inspector", "the remaining item's panel");
@@ -91,6 +94,7 @@ describe("inspector", () => {
     await (await byText(app, "button", "Done selecting")).click();
     await pressCard(app, "k-quote");
     await waitFor(async () => (await script<string>(app, "return document.querySelector('[data-inspector-panel]')?.textContent ?? ''")).includes("Copy with credit"), "the quote's panel");
+    await new Promise((r) => setTimeout(r, 400)); // past the panel's cross-fade
     await screenshot(app, "inspector-quote.png");
   }, 60000);
 });

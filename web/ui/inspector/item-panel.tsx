@@ -28,6 +28,7 @@ import { ItemFooter } from "./item-footer";
 import { NoteField } from "./note-field";
 import { SuggestionsSection } from "./suggestions-section";
 import { TranscriptView } from "./transcript-view";
+import "./inspector.css";
 
 export const ITEM_MISSING = "This item couldn’t be found.";
 
