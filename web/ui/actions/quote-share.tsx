@@ -1,6 +1,6 @@
 // Sharing a quote as a picture: the three hand-overs the quote's share dialog is given (copy the
 // picture, save it to Downloads, open a link in the browser) and the host that shows the dialog.
-import { useSyncExternalStore, type ComponentType } from "react";
+import { lazy, Suspense, useSyncExternalStore, type ComponentType } from "react";
 import { exportFileName } from "../../library/export-file-name";
 import type { ItemRecord } from "../../library/item-record";
 import { openUrl } from "../../pages/shell";
@@ -26,9 +26,18 @@ export interface QuoteShareDialogProps extends QuoteShareActions {
   onOpenChange(open: boolean): void;
 }
 
-// The quote picture dialog, once the quote picture designer is part of the page; until then
-// "Share…" is not offered.
-export const QUOTE_SHARE_DIALOG: ComponentType<QuoteShareDialogProps> | null = null;
+// The quote picture dialog; its designer and rasteriser load when a quote is first shared.
+const QuotePictureDesigner = lazy(() => import("../quote-picture/quote-picture-designer"));
+
+function LoadedQuotePictureDesigner(props: QuoteShareDialogProps) {
+  return (
+    <Suspense fallback={null}>
+      <QuotePictureDesigner {...props} />
+    </Suspense>
+  );
+}
+
+export const QUOTE_SHARE_DIALOG: ComponentType<QuoteShareDialogProps> | null = LoadedQuotePictureDesigner;
 
 export function canShareQuotes(): boolean {
   return QUOTE_SHARE_DIALOG !== null;
