@@ -82,7 +82,12 @@ async function measure(items: number): Promise<Figures> {
   } finally {
     await app.stop({ keepHome: true });
     await new Promise((r) => setTimeout(r, 1000));
-    rmSync(app.home, { recursive: true, force: true });
+    // The ending web processes may still be writing there; a failure here must not hide the run's own.
+    try {
+      rmSync(app.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
+    } catch (error) {
+      console.warn(`Left the benchmark home ${app.home}: ${String(error)}`);
+    }
   }
 }
 
