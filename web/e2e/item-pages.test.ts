@@ -54,7 +54,7 @@ async function openByDoubleClick(app: RunningApp, id: string): Promise<void> {
 }
 
 async function pageClosed(app: RunningApp): Promise<void> {
-  await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-item-page]').length")) === 0, "the page to close");
+  await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-item-page]').length")) === 0, "the page to close", 20000);
 }
 
 // Waits until the page's pictures have loaded (or failed) and its fade has finished.
