@@ -7,6 +7,7 @@ import type { AiModels } from "./ai-models";
 import { libraryAiEnabledSetting, readAiBaseUrls } from "./ai-settings";
 import { EMBEDDING_INPUT_LIMIT, EMBEDDING_MODEL } from "./ai-tasks";
 import type { AttributedQuote, QuoteSelection } from "./quotes/quote-attributor";
+import type { ItemRecord } from "../library/item-record";
 
 export const NO_AI_SOURCE_MESSAGE = "No AI source is configured.";
 
@@ -25,6 +26,8 @@ export interface LibraryAiService {
   embedSearchText(text: string, signal?: AbortSignal): Promise<number[]>;
   // The quotations of words saved from a page, each with its credit when the page gives one.
   attributeQuotes(selection: QuoteSelection, signal?: AbortSignal): Promise<AttributedQuote[]>;
+  // At most four collection names for the item: the library's own first, then new ones.
+  suggestCollections(item: ItemRecord, collectionNames: readonly string[], readFile: (path: string) => Promise<Uint8Array>, signal?: AbortSignal): Promise<string[]>;
 }
 
 // What the service is built from; the page's settings, secret store and shell fetch in the window.
@@ -54,6 +57,16 @@ export function libraryAiServiceOf(models: AiModels | null): LibraryAiService {
       const { models: current } = requireModelFeatures();
       const { QuoteAttributor } = await import("./quotes/quote-attributor");
       return new QuoteAttributor(current).attribute(selection, signal);
+    },
+    async suggestCollections(item, collectionNames, readFile, signal) {
+      const { models: current } = requireModelFeatures();
+      const [{ CollectionSuggester }, { createImageProcessing }] = await Promise.all([
+        import("./collections/collection-suggester"),
+        import("../documents/image-processing"),
+      ]);
+      const images = createImageProcessing();
+      const suggester = new CollectionSuggester({ models: current, prepareForModel: (bytes, type) => images.prepareForModel(bytes, type) });
+      return suggester.suggest(item, collectionNames, readFile, signal);
     },
   };
 }

@@ -1,7 +1,7 @@
 // The inspector at the right of the main window: the open or single selected item, a summary of a
 // multiple selection, or an overview of the current view, cross-fading as the choice changes.
 import { AnimatePresence, motion } from "motion/react";
-import { useSyncExternalStore } from "react";
+import { useMemo, useSyncExternalStore } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { useOnline } from "../../pages/services/connectivity-watcher";
@@ -21,17 +21,22 @@ export interface ItemInspectorProps {
   onClose(): void;
   /** Opens the capture menu, for the views' "New item". */
   onNewItem(): void;
-  /** Asks which collections an item belongs in; without it no suggestions are shown. */
+  /** Asks which collections an item belongs in; the AI service's own question when not given. */
   suggestCollections?: SuggestCollections | null;
 }
 
-export function ItemInspector({ onClose, onNewItem, suggestCollections = null }: ItemInspectorProps) {
+export function ItemInspector({ onClose, onNewItem, suggestCollections }: ItemInspectorProps) {
   const { view } = useLibraryContext();
   const location = useLocation();
   const navigate = useNavigate();
   const selection = useSelection();
   const online = useOnline();
   const { data: ai } = useLibraryAi();
+  const suggest = useMemo<SuggestCollections | null>(() => {
+    if (suggestCollections !== undefined) return suggestCollections;
+    if (!ai?.hasAi) return null;
+    return ({ item, collectionNames, readFile }) => ai.suggestCollections(item, collectionNames, readFile);
+  }, [suggestCollections, ai]);
   const reducedMotion = useSyncExternalStore(subscribeReducedMotion, prefersReducedMotion, () => false);
   const openItemId = openItemOfPath(location.pathname);
   const panel = inspectorPanel(openItemId, selection.ids);
@@ -54,7 +59,7 @@ export function ItemInspector({ onClose, onNewItem, suggestCollections = null }:
           }
         >
         {panel.panel === "item" ? (
-          <ItemPanel itemId={panel.id} aiOn={ai?.hasAi ?? false} online={online} suggest={suggestCollections} reducedMotion={reducedMotion} onClose={onClose} onLeave={leave} />
+          <ItemPanel itemId={panel.id} aiOn={ai?.hasAi ?? false} online={online} suggest={suggest} reducedMotion={reducedMotion} onClose={onClose} onLeave={leave} />
         ) : panel.panel === "selection" ? (
           <SelectionPanel ids={panel.ids} reducedMotion={reducedMotion} onClose={onClose} />
         ) : (
