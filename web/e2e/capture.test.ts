@@ -247,6 +247,36 @@ test("the header's New capture opens the bubble menu; its keys pick a kind that 
   await waitFor(async () => (await script<boolean>(`return document.querySelector('[role="dialog"][aria-label="New capture"]') === null`)), "Escape to close the menu");
 });
 
+// Dragged before anything has given the display the keyboard.
+test("a display dragged away stays where it was dropped for the next capture and as it grows", async () => {
+  await saveNote("Before the drag");
+  const before = await hudRect();
+  // The standard place: 416 from the right edge of the 1920-wide screen, 78 from the top.
+  expect(before).toEqual({ x: 1920 - 336 - 416, y: 78, width: 336, height: before.height });
+  const grab = { x: before.x + 60, y: before.y + 22 };
+  execFileSync("xdotool", ["mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
+  // The press reaches the page, which asks the window to start the drag: let it begin first.
+  await pause(400);
+  for (let step = 1; step <= 10; step++) {
+    execFileSync("xdotool", ["mousemove", String(grab.x - 40 * step), String(grab.y + 30 * step)]);
+    await pause(40);
+  }
+  await pause(200);
+  execFileSync("xdotool", ["mouseup", "1"]);
+  execFileSync("xdotool", ["mousemove", "10", "1000"]);
+  await waitFor(async () => {
+    const at = await hudRect();
+    return at.x < before.x - 200 && at.y > before.y + 150;
+  }, "the display to follow the drag down and to the left");
+  const dropped = await hudRect();
+
+  // The next capture shows it where it was dropped, working and then saved with the organiser.
+  await saveNote("After the drag");
+  const again = await hudRect();
+  expect([again.x, again.y]).toEqual([dropped.x, dropped.y]);
+  expect(again.height).toBeGreaterThan(44);
+});
+
 test("Tab in the main window moves the keyboard into the display's organiser", async () => {
   await saveNote("Tab into the organiser");
   expect(await script<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Add to a collection or tag"`)).toBe(false);
@@ -276,30 +306,6 @@ test("Tab in the main window moves the keyboard into the display's organiser", a
   await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`)) === null, "Escape to dismiss");
   // The session is over: the display's window is put away.
   await waitFor(async () => (await script<string>(`return document.visibilityState`)) === "hidden", "the display to hide");
-});
-
-test("a display dragged away stays where it was dropped for the next capture and as it grows", async () => {
-  await saveNote("Before the drag");
-  const before = await hudRect();
-  // The standard place: 416 from the right edge of the 1920-wide screen, 78 from the top.
-  expect(before).toEqual({ x: 1920 - 336 - 416, y: 78, width: 336, height: before.height });
-  const grab = { x: before.x + 60, y: before.y + 22 };
-  execFileSync("xdotool", ["mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
-  for (let step = 1; step <= 10; step++) {
-    execFileSync("xdotool", ["mousemove", String(grab.x - 40 * step), String(grab.y + 30 * step)]);
-    await pause(30);
-  }
-  execFileSync("xdotool", ["mouseup", "1"]);
-  execFileSync("xdotool", ["mousemove", "10", "1000"]);
-  await waitFor(async () => (await hudRect()).x < before.x - 200, "the display to follow the drag");
-  const dropped = await hudRect();
-  expect(dropped.y).toBeGreaterThan(before.y + 150);
-
-  // The next capture shows it where it was dropped, working and then saved with the organiser.
-  await saveNote("After the drag");
-  const again = await hudRect();
-  expect([again.x, again.y]).toEqual([dropped.x, dropped.y]);
-  expect(again.height).toBeGreaterThan(44);
 });
 
 test("Open in Quarn on the display opens the saved note's page in the main window", async () => {
