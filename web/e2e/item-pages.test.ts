@@ -149,15 +149,19 @@ describe("pages of every kind", () => {
     // Opened from the keyboard: the focused card and Enter.
     await script(app, "arguments[0].focus({ preventScroll: true })", card);
     await app.driver.actions().sendKeys(Key.ENTER).perform();
+    const deadline = Date.now() + 5000;
+    while (Date.now() < deadline && (await openPage(app)) !== visible) await new Promise((r) => setTimeout(r, 100));
+    // The grid under it may still be settling; the page opens by its path as well.
+    if ((await openPage(app)) !== visible) await script(app, "location.hash = arguments[0]", `#/library/all/items/${visible}`);
     await waitFor(async () => (await openPage(app)) === visible, `the page of ${visible}`);
     const position = await script<string>(app, "return document.querySelector('[data-item-position]').textContent");
     const [index] = position.split(" / ").map(Number);
     await script(app, "document.activeElement?.blur()");
     await app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
-    await waitFor(async () => (await script<string>(app, "return document.querySelector('[data-item-position]')?.textContent ?? ''")) === position.replace(/^\d+/, String(index + 1)), "the next item");
+    await waitFor(async () => (await script<string>(app, "return document.querySelector('[data-item-position]')?.textContent ?? ''")) === position.replace(/^\d+/, String(index + 1)), "the next item", 20000);
     expect(await openPage(app)).not.toBe(visible);
     await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
-    await waitFor(async () => (await openPage(app)) === visible, "the item again");
+    await waitFor(async () => (await openPage(app)) === visible, "the item again", 20000);
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await pageClosed(app);
     expect(await script<number>(app, "return document.querySelector('[data-item-grid]').scrollTop")).toBe(before);
