@@ -223,9 +223,14 @@ describe("selection and bulk trash", () => {
     }, "the trashed cards to leave", 20000);
     await waitFor(async () => (await attribute(app, "[data-library-views]", "data-selecting")) === null, "selecting mode to end");
     await lanesPacked(app, "the lanes to close up");
-    const undo = await byText(app, "[data-sonner-toast] button", "Undo");
+    await byText(app, "[data-sonner-toast] button", "Undo");
     await screenshot(app, "library-bulk-trash-toast.png");
-    await undo.click();
+    // The toast may have been drawn anew meanwhile: the button is found again as it is clicked.
+    const clicked = await script<boolean>(
+      app,
+      "const undo = [...document.querySelectorAll('[data-sonner-toast] button')].find((e) => e.textContent.trim() === 'Undo'); undo?.click(); return Boolean(undo);",
+    );
+    expect(clicked).toBe(true);
     await waitFor(async () => (await cardIds(app)).length === 6, "the cards to come back", 20000);
     expect(await cardIds(app)).toEqual(expect.arrayContaining(["g-000002", "g-000004"]));
     await lanesPacked(app, "the lanes packed after undo");
