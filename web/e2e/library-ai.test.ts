@@ -3,56 +3,12 @@
 // provider; once the switch is on and the settings window announces "library-ai", the main
 // window builds its AI service again and the search asks the provider (a stand-in on
 // 127.0.0.1) for the words' embedding through the HTTP plug-in, with the stored key.
-import { type ChildProcess, spawn } from "node:child_process";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startProviderServer, type ProviderServer } from "../test/provider-server";
 import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
-
-// A private session bus with an unlocked keyring on it.
-class KeyringBus {
-  private daemon: ChildProcess | undefined;
-  readonly folder = mkdtempSync(join(tmpdir(), "quarn-keyring-bus-"));
-  address = "";
-
-  async start(): Promise<void> {
-    const config = join(this.folder, "session.conf");
-    writeFileSync(
-      config,
-      `<busconfig><type>session</type><listen>unix:dir=${this.folder}</listen><auth>EXTERNAL</auth>
-       <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>`,
-    );
-    this.daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
-    this.address = await new Promise<string>((done, fail) => {
-      let text = "";
-      const timer = setTimeout(() => fail(new Error("dbus-daemon gave no address")), 10000);
-      this.daemon!.stdout!.on("data", (chunk: Buffer) => {
-        text += chunk.toString();
-        if (text.includes("\n")) {
-          clearTimeout(timer);
-          done(text.slice(0, text.indexOf("\n")).trim());
-        }
-      });
-    });
-    await new Promise<void>((done, fail) => {
-      const keyring = spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
-        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.address },
-        stdio: ["pipe", "ignore", "ignore"],
-      });
-      keyring.stdin!.end("pass");
-      keyring.once("exit", (code) => (code === 0 ? done() : fail(new Error(`gnome-keyring-daemon ended with ${code}`))));
-    });
-  }
-
-  stop(): void {
-    this.daemon?.kill("SIGTERM");
-    rmSync(this.folder, { recursive: true, force: true });
-  }
-}
+import { KeyringBus } from "./keyring-bus";
 
 const bus = new KeyringBus();
 let app: RunningApp;
