@@ -18,6 +18,8 @@ export interface SyncStatus {
   problem: string | null;
 }
 
+// The event that carries every status change to the settings window.
+export const SYNC_STATUS_EVENT = "settings://sync-status";
 export const rerunIntervalMs = 120_000;
 export const localChangeDelayMs = 5_000;
 export const maxRetries = 3;

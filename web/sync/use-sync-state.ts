@@ -14,11 +14,10 @@ import { readGoogleDriveAccessToken } from "./google-drive-connection";
 import { GoogleDriveRemote } from "./google-drive-remote";
 import { googleDriveUnavailableInBuild, isGoogleDriveAvailable, readGoogleEndpoints } from "./google-drive-settings";
 import { ICloudRemote } from "./icloud-remote";
-import { SyncScheduler, type SyncStatus } from "./sync-status";
+import { SYNC_STATUS_EVENT, SyncScheduler, type SyncStatus } from "./sync-status";
 
 dayjs.extend(relativeTime);
 
-export const SYNC_STATUS_EVENT = "settings://sync-status";
 export { googleDriveNotConnected } from "./google-drive-connection";
 
 export function writeSyncMethod(method: SyncMethod): void {

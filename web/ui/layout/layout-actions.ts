@@ -2,6 +2,7 @@
 // the settings window's changes, and the panel calls they lead to. The window shell and the
 // layout's state come in through `LayoutActionHost`, so the tables run against a fake shell.
 import { WindowLabels } from "../../pages/window-labels";
+import { SYNC_STATUS_EVENT } from "../../sync/sync-status";
 import { DEFAULT_PATH, isLibraryPath, pathOfItem, viewOfPath } from "./view-paths";
 
 // The window shell's calls that the actions make.
@@ -143,8 +144,6 @@ export async function handleHudAction(host: LayoutActionHost, action: HudAction)
     }
   }
 }
-
-export const SYNC_STATUS_EVENT = "settings://sync-status";
 
 export async function handleSettingsChange(host: LayoutActionHost, change: { type?: unknown }): Promise<void> {
   const settings = host.settings;
