@@ -1,6 +1,6 @@
 // Starts the real application under WebKitWebDriver with a temporary HOME and gives a
 // WebDriver session on its main window.
-import { type ChildProcess, spawn } from "node:child_process";
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -47,13 +47,34 @@ export async function waitForDriver(url: string, driver: ChildProcess): Promise<
   throw new Error("WebKitWebDriver did not start");
 }
 
+// Writes local-storage entries of the app's pages into a HOME whose app has not run yet: the
+// web view's local storage for the app origin is one SQLite table of UTF-16 values.
+export function writePageStorage(home: string, entries: Record<string, string>): void {
+  const folder = join(home, ".local/share/app.quarn.desktop/webkit/localstorage");
+  mkdirSync(folder, { recursive: true });
+  const quote = (text: string) => `'${text.replaceAll("'", "''")}'`;
+  const rows = Object.entries(entries)
+    .map(([key, value]) => `INSERT INTO ItemTable VALUES (${quote(key)}, X'${Buffer.from(value, "utf16le").toString("hex")}');`)
+    .join(" ");
+  execFileSync("sqlite3", [
+    join(folder, "quarn-app_localhost_0.localstorage"),
+    `CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL); ${rows}`,
+  ]);
+}
+
 // `prepare` runs on the temporary HOME before the application starts; `home` starts it again
-// on the HOME of an earlier run.
+// on the HOME of an earlier run. A fresh HOME starts with onboarding finished unless
+// `onboarding` asks for the first-run flow.
 export async function startApp(
   prepare?: (home: string) => void,
-  options: { home?: string; /** More WebDriver capabilities, such as acceptInsecureCerts. */ capabilities?: Record<string, unknown> } = {},
+  options: {
+    home?: string;
+    /** More WebDriver capabilities, such as acceptInsecureCerts. */ capabilities?: Record<string, unknown>;
+    onboarding?: boolean;
+  } = {},
 ): Promise<RunningApp> {
   const home = options.home ?? mkdtempSync(join(tmpdir(), "quarn-e2e-"));
+  if (!options.home && !options.onboarding) writePageStorage(home, { "quarn.onboarding.finished": "true" });
   const runtime = join(home, "run");
   mkdirSync(runtime, { mode: 0o700, recursive: true });
   const env: NodeJS.ProcessEnv = {
@@ -68,6 +89,8 @@ export async function startApp(
     G_DEBUG: "fatal-criticals",
     // Web processes that outlive the session would still be writing this cache into HOME.
     MESA_SHADER_CACHE_DISABLE: "true",
+    // The update feed on a loopback port that nothing serves: a run never asks the internet.
+    QUARN_UPDATE_ENDPOINT: "https://127.0.0.1:9/latest.json",
   };
   prepare?.(home);
   const port = await freePort();
