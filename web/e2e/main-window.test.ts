@@ -47,7 +47,7 @@ let library: string;
 beforeAll(async () => {
   await probe.up();
   process.env.QUARN_PROBE_URL = `http://127.0.0.1:${probe.port}/generate_204`;
-  app = await startApp();
+  app = await startApp(undefined, { onboarding: true });
   library = join(app.home, "Quarn");
   await pageLoaded(app);
 });
@@ -59,8 +59,8 @@ afterAll(async () => {
 });
 
 describe("before onboarding is finished", () => {
-  test("the onboarding stand-in shows and the library stays closed", async () => {
-    await waitFor(async () => (await attribute(app, '[data-onboarding="placeholder"]', "data-onboarding")) !== null, "onboarding");
+  test("onboarding shows and the library stays closed", async () => {
+    await waitFor(async () => (await attribute(app, "[data-onboarding]", "data-onboarding")) !== null, "onboarding");
     expect(await app.driver.executeScript('return localStorage.getItem("quarn.onboarding.finished")')).toBeNull();
     await new Promise((r) => setTimeout(r, 1500));
     expect(await attribute(app, "[data-library-condition]", "data-library-condition")).toBeNull();
