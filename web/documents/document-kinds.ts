@@ -22,6 +22,10 @@ const KIND_BY_EXTENSION: Readonly<Record<string, DocumentKind>> = {
 
 export const DOCUMENT_EXTENSIONS: readonly string[] = Object.keys(KIND_BY_EXTENSION);
 
+/** The largest item size in bytes that the in-app viewer opens, per platform. */
+export const documentViewerMaxBytes = { mac: 20_000_000, linux: 20_000_000 } as const;
+export const DOCUMENT_VIEWER_MAX_BYTES: number = documentViewerMaxBytes.linux;
+
 const KIND_LABELS: Readonly<Record<DocumentKind, string>> = {
   pdf: "PDF",
   markdown: "Markdown",

@@ -1,15 +1,16 @@
 // The rules of the item page: which body a kind and a document format get, the position in the
 // current list, the page keys, search readiness, the online video id and its embed address, the
 // source button and the small formulas of the readers and the code panel.
-import { documentKind, type DocumentKind } from "../../documents/document-kinds";
+import { DOCUMENT_VIEWER_MAX_BYTES, documentKind, type DocumentKind } from "../../documents/document-kinds";
 import { itemKindInfo, type ItemKind } from "../../library/item-kinds";
 import type { ItemRecord } from "../../library/item-record";
 import { PLATFORM_HOSTS } from "../../library/platform-hosts";
 import { platformName } from "../../library/display/card-text";
 import { itemSourceLink } from "../cards/item-picture";
+import { segmentAt } from "../inspector/transcript-find";
 
 // Markdown, CSV and Word documents larger than this show the document fallback.
-export const DOCUMENT_PREVIEW_LIMIT = 20_000_000;
+export const DOCUMENT_PREVIEW_LIMIT = DOCUMENT_VIEWER_MAX_BYTES;
 export const TOO_LARGE_TO_PREVIEW = "Too large to preview";
 
 export type DocumentBody =
@@ -272,4 +273,26 @@ export const AUDIO_SPEEDS = [1, 1.5, 2] as const;
 export function nextSpeed(speeds: readonly number[], current: number): number {
   const at = speeds.indexOf(current);
   return speeds[(at + 1) % speeds.length];
+}
+
+/** The audio page's lines: the segment being heard (the first before it starts) between its neighbours. */
+export function transcriptLineWindow(segments: readonly { start: number; end: number }[], time: number): { heard: number; lines: number[] } {
+  if (segments.length === 0) return { heard: -1, lines: [] };
+  const heard = Math.max(0, segmentAt(segments, time));
+  return { heard, lines: [heard - 1, heard, heard + 1].filter((at) => at >= 0 && at < segments.length) };
+}
+
+// A video's ratio, remembered per file for the window's life; 16:9 until it is known.
+const VIDEO_RATIO_MEMORY = 500;
+const videoRatios = new Map<string, number>();
+
+export function rememberedVideoRatio(file: string): number {
+  return videoRatios.get(file) ?? 16 / 9;
+}
+
+export function rememberVideoRatio(file: string, ratio: number): void {
+  if (!(ratio > 0) || !Number.isFinite(ratio)) return;
+  videoRatios.delete(file);
+  videoRatios.set(file, ratio);
+  if (videoRatios.size > VIDEO_RATIO_MEMORY) videoRatios.delete(videoRatios.keys().next().value as string);
 }
