@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libsqlite3-dev sqlite3 libicu-dev
   nlohmann-json3-dev libcpp-httplib-dev
-  libssl-dev libcurl4-openssl-dev libbrotli-dev
+  libssl-dev libcurl4-openssl-dev libbrotli-dev libarchive-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libayatana-appindicator3-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 python3-gi gir1.2-glib-2.0
