@@ -2,10 +2,11 @@
 import "../ui/appearance/page-style";
 import "./page-frames.css";
 import { startAppearanceSync } from "../ui/appearance/apply-appearance";
+import { bootSettingsWindow } from "../ui/settings/settings-boot";
 import { startConnectivityWatcher } from "./services/connectivity-watcher";
 
 startAppearanceSync();
 startConnectivityWatcher();
-export {};
 const root = document.getElementById("root");
 if (root) root.dataset.page = "settings";
+bootSettingsWindow().catch((error: unknown) => console.error("❌ The settings window couldn't start.", error));
