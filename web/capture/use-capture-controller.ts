@@ -1,5 +1,6 @@
 // The main window's capture controller over the open library: the pipeline of its services,
-// the panel events it answers, the heads-up display it mirrors to and Tab into the display.
+// the panel events it answers, the heads-up display it mirrors to, Tab into the display and the
+// browser extension's inbox.
 import { onlineManager, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef } from "react";
 import { refreshItemQueries } from "../enrichment/app-context";
@@ -15,6 +16,7 @@ import { invoke, listen } from "../pages/shell";
 import { WindowLabels } from "../pages/window-labels";
 import { useUiSound } from "../ui/sounds";
 import { CaptureController, type OrganizerLibrary } from "./capture-controller";
+import { useInboxCapture } from "./inbox/use-inbox-capture";
 import { browserFileTools, itemFromFile } from "./item-from-file";
 import type { LinkCaptureDependencies } from "./link-capture-pipeline";
 import { onPanelAction, onQuickCaptureSave, sendHudSnapshot } from "./panel-protocol";
@@ -118,6 +120,9 @@ export function useCaptureController(input: CaptureControllerInput): CaptureCont
       for (const stop of stops) void stop.then((unlisten) => unlisten());
     };
   }, [controller]);
+
+  // The browser extension's saves, while the library is open.
+  useInboxCapture(input.services, controller);
 
   return controller;
 }
