@@ -148,6 +148,20 @@ export async function waitFor(check: () => Promise<boolean>, what: string, ms = 
   throw new Error(`Timed out waiting for ${what}`);
 }
 
+// Repeats an action whose effect a settling page can miss (a double click on a card still easing
+// in, a key pressed while the page mounts) until the check holds.
+export async function retryUntil(action: () => Promise<unknown>, check: () => Promise<boolean>, what: string, tries = 3, ms = 5000): Promise<void> {
+  for (let attempt = 0; attempt < tries; attempt += 1) {
+    await action();
+    const deadline = Date.now() + ms;
+    while (Date.now() < deadline) {
+      if (await check()) return;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  throw new Error(`Timed out waiting for ${what}`);
+}
+
 // Launches the executable again with the same environment; gives its exit status.
 // Waits until the main window shows an app page that has finished loading.
 export async function pageLoaded(app: RunningApp): Promise<void> {

@@ -5,7 +5,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { kindGallery, manyItems, writeLibrary } from "./fixtures/library-items";
 
 const artifacts = join(repoRoot, "artifacts");
@@ -42,15 +42,15 @@ async function stopAndRemove(app: RunningApp | undefined): Promise<void> {
   }
 }
 
-// A card that is still easing in after a scroll may miss a double click; it is tried again.
 async function openByDoubleClick(app: RunningApp, id: string): Promise<void> {
-  for (let attempt = 0; attempt < 3 && (await openPage(app)) !== id; attempt += 1) {
-    const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
-    await app.driver.actions().move({ origin: card }).pause(150).doubleClick(card).perform();
-    const deadline = Date.now() + 4000;
-    while (Date.now() < deadline && (await openPage(app)) !== id) await new Promise((r) => setTimeout(r, 100));
-  }
-  await waitFor(async () => (await openPage(app)) === id, `the page of ${id}`);
+  await retryUntil(
+    async () => {
+      const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
+      await app.driver.actions().move({ origin: card }).pause(150).doubleClick(card).perform();
+    },
+    async () => (await openPage(app)) === id,
+    `the page of ${id}`,
+  );
 }
 
 async function pageClosed(app: RunningApp): Promise<void> {
@@ -157,11 +157,28 @@ describe("pages of every kind", () => {
     const position = await script<string>(app, "return document.querySelector('[data-item-position]').textContent");
     const [index] = position.split(" / ").map(Number);
     await script(app, "document.activeElement?.blur()");
-    await app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
-    await waitFor(async () => (await script<string>(app, "return document.querySelector('[data-item-position]')?.textContent ?? ''")) === position.replace(/^\d+/, String(index + 1)), "the next item", 20000);
+    const positionNow = () => script<string>(app, "return document.querySelector('[data-item-position]')?.textContent ?? ''");
+    // A key pressed while the page still mounts is lost; it is pressed again only while the page hasn't moved.
+    await retryUntil(
+      async () => {
+        if ((await positionNow()) === position) await app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
+      },
+      async () => (await positionNow()) !== position,
+      "the next item",
+      4,
+    );
+    expect(await positionNow()).toBe(position.replace(/^\d+/, String(index + 1)));
     expect(await openPage(app)).not.toBe(visible);
-    await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
-    await waitFor(async () => (await openPage(app)) === visible, "the item again", 20000);
+    const next = await openPage(app);
+    await retryUntil(
+      async () => {
+        if ((await openPage(app)) === next) await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+      },
+      async () => (await openPage(app)) !== next,
+      "the item again",
+      4,
+    );
+    expect(await openPage(app)).toBe(visible);
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await pageClosed(app);
     expect(await script<number>(app, "return document.querySelector('[data-item-grid]').scrollTop")).toBe(before);

@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { kindGallery, manyItems, writeLibrary } from "./fixtures/library-items";
 
 const artifacts = join(repoRoot, "artifacts");
@@ -278,8 +278,11 @@ describe("selection and bulk trash", () => {
 
   test("opening an item scatters the other cards and hides it; closing gathers them back", async () => {
     await waitFor(async () => Object.values(await opacities()).every((value) => value === 1), "the cards at rest");
-    await app.driver.actions().doubleClick(await app.driver.findElement({ css: '[data-library-item-id="g-000003"]' })).perform();
-    await waitFor(async () => (await script<string>(app, "return location.hash")).endsWith("/items/g-000003"), "the item's path");
+    await retryUntil(
+      async () => app.driver.actions().doubleClick(await app.driver.findElement({ css: '[data-library-item-id="g-000003"]' })).perform(),
+      async () => (await script<string>(app, "return location.hash")).endsWith("/items/g-000003"),
+      "the item's path",
+    );
     await new Promise((r) => setTimeout(r, 150));
     await screenshot(app, "library-grid-scatter.png");
     await waitFor(async () => Object.values(await opacities()).every((value) => value === 0), "every card hidden", 10000);
