@@ -24,7 +24,7 @@ function recordingLogger() {
     info: (message, details) => void lines.push({ level: "info", message, details }),
     warn: (message, details) => void lines.push({ level: "warn", message, details }),
     error: (message, _error, details) => void lines.push({ level: "error", message, details }),
-  } as Logger;
+  } as unknown as Logger;
   return { lines, logger };
 }
 
