@@ -16,11 +16,13 @@ export interface SettingsSelectProps<V extends string> {
   onValueChange(value: V): void;
   // The accessible name.
   label: string;
+  // Shown when no option has the value.
+  placeholder?: string;
   disabled?: boolean;
   className?: string;
 }
 
-export function SettingsSelect<V extends string>({ value, options, onValueChange, label, disabled = false, className }: SettingsSelectProps<V>) {
+export function SettingsSelect<V extends string>({ value, options, onValueChange, label, placeholder = "", disabled = false, className }: SettingsSelectProps<V>) {
   const chosen = options.find((option) => option.value === value);
   return (
     <DropdownMenuPrimitive.Root modal={false}>
@@ -33,7 +35,7 @@ export function SettingsSelect<V extends string>({ value, options, onValueChange
           className,
         )}
       >
-        <span className="truncate">{chosen?.label ?? ""}</span>
+        <span className="truncate">{chosen?.label ?? placeholder}</span>
         <AppIcon icon={icons.selector} size={13} className="shrink-0 text-ink/45" />
       </DropdownMenuPrimitive.Trigger>
       <DropdownMenuPrimitive.Portal>
