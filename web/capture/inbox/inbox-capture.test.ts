@@ -19,11 +19,11 @@ const names = (folder: string) => (existsSync(folder) ? readdirSync(folder).sort
 
 function recordingLogger() {
   const lines: { level: string; message: string; details?: unknown }[] = [];
-  const logger: Logger = {
-    debug: () => {},
-    info: (message, details) => void lines.push({ level: "info", message, details }),
-    warn: (message, details) => void lines.push({ level: "warn", message, details }),
-    error: (message, _error, details) => void lines.push({ level: "error", message, details }),
+  const logger = {
+    name: "inbox",
+    info: (message: string, details?: unknown) => void lines.push({ level: "info", message, details }),
+    warn: (message: string, details?: unknown) => void lines.push({ level: "warn", message, details }),
+    error: (message: string, _error?: unknown, details?: unknown) => void lines.push({ level: "error", message, details }),
   } as unknown as Logger;
   return { lines, logger };
 }
