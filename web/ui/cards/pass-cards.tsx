@@ -3,7 +3,8 @@ import { useEffect, useMemo, useState } from "react";
 import type { ItemContentOf } from "../../library/item-record";
 import { languageShares } from "../../library/display/card-text";
 import { fittedFontSize } from "../../library/display/durations";
-import { coordinateLabel, coordinatesText, placeGroup, placeName, type PlaceGroup } from "../../library/display/places";
+import { coordinateLabel, coordinatesText, placeGroup, placeName } from "../../library/display/places";
+import { PLACE_GROUP_TINTS, PlaceCategoryIcon } from "./place-category";
 import { seededRandom } from "../../library/display/seeded-random";
 import { documentFormatLabel, documentKind, markdownExcerpt } from "../../documents/document-kinds";
 import { noteMarkdownTree } from "../../documents/markdown/note-markdown";
@@ -87,16 +88,6 @@ export function EventPass({ item, content, now }: { item: { id: string }; conten
   );
 }
 
-const GROUP_COLOURS: Record<PlaceGroup, string> = {
-  food: "bg-tint-orange",
-  drinks: "bg-tint-purple",
-  stay: "bg-tint-blue",
-  culture: "bg-tint-pink",
-  outdoors: "bg-tint-green",
-  shopping: "bg-tint-yellow",
-  travel: "bg-tint-teal",
-  other: "bg-tint-red",
-};
 
 export const MAP_ATTRIBUTION = "© Mapbox © OpenStreetMap";
 
@@ -124,12 +115,12 @@ export function PlaceCard({ item, content, dark }: { item: { id: string }; conte
         </div>
       )}
       <span className="absolute left-1/2 top-1/2 -translate-x-1/2 -translate-y-1/2">
-        <span className={cn("absolute -inset-2 animate-ping rounded-full opacity-40", GROUP_COLOURS[group])} />
-        <span className={cn("relative block size-3.5 rounded-full ring-2 ring-[#fff]", GROUP_COLOURS[group])} />
+        <span className={cn("absolute -inset-2 animate-ping rounded-full opacity-40", PLACE_GROUP_TINTS[group])} />
+        <span className={cn("relative block size-3.5 rounded-full ring-2 ring-[#fff]", PLACE_GROUP_TINTS[group])} />
       </span>
       <div className="absolute inset-x-3 bottom-3 flex items-center gap-2.5 rounded-2xl bg-canvas/92 p-2.5 text-ink shadow-md backdrop-blur-md">
-        <span className={cn("flex size-8 shrink-0 items-center justify-center rounded-full text-[#fff]", GROUP_COLOURS[group])}>
-          <Icon icon={icons.mapPinFilled} size={16} />
+        <span className={cn("flex size-8 shrink-0 items-center justify-center rounded-full text-[#fff]", PLACE_GROUP_TINTS[group])}>
+          <PlaceCategoryIcon place={place} size={16} />
         </span>
         <div className="min-w-0">
           <p className="truncate text-[13px] font-semibold">{placeName(place)}</p>

@@ -1,10 +1,11 @@
-// The item panel's footer toolbar: copy the asset or the link, open the source, then favourite,
+// The item panel's footer toolbar: copy the asset or the link, open the source, share a quote, then favourite,
 // archive or restore, and trash or delete forever (both asked first).
 import { useRef, useState } from "react";
 import type { LibraryItem } from "../../library/item-rows";
 import { useLibraryContext } from "../../library/library-context";
 import { localFileOf } from "../actions/item-action-rules";
 import { copyLibraryFile, defaultClipboardRoute } from "../actions/item-clipboard";
+import { canShareQuotes, shareQuote } from "../actions/quote-share";
 import { itemSourceLink } from "../cards/item-picture";
 import { ConfirmSheet } from "../kit/confirm-sheet";
 import { Icon, icons, type IconData } from "../kit/icons";
@@ -87,6 +88,7 @@ export function ItemFooter({ item, onLeave }: { item: LibraryItem; onLeave(): vo
       {asset ? <ToolButton label={assetCopied ? `${capital(asset.kind)} copied` : `Copy ${asset.kind}`} icon={assetCopied ? icons.check : icons.copy} onClick={copyAsset} /> : null}
       {link && !asset ? <ToolButton label={linkCopied ? "Link copied" : "Copy link"} icon={linkCopied ? icons.check : icons.link} onClick={copyLink} /> : null}
       {link && host ? <ToolButton label={`Open ${host}`} icon={icons.externalLink} onClick={() => openInBrowser(link)} /> : null}
+      {item.content.kind === "quote" && canShareQuotes() ? <ToolButton label="Share" icon={icons.share} onClick={() => shareQuote(item)} /> : null}
       <div className="flex-1" />
       <ToolButton label={item.favorite ? "Remove from favourites" : "Favourite"} icon={item.favorite ? icons.starFilled : icons.star} active={item.favorite} onClick={() => void library.toggleFavorite(item)} />
       {item.status === "active" ? <ToolButton label="Archive" icon={icons.archive} onClick={() => void changeStatus("archived")} /> : null}

@@ -3,10 +3,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { decodeHTML } from "entities";
 import { AnimatePresence, motion } from "motion/react";
-import { useState, useSyncExternalStore } from "react";
-import { pageJobsFor } from "../../enrichment/use-background-jobs";
-import { useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
 import { placeMapLinks } from "../../library/display/places";
+import type { ItemContentOf } from "../../library/item-content";
 import type { ItemKind } from "../../library/item-kinds";
 import type { LibraryItem } from "../../library/item-rows";
 import { useLibraryContext } from "../../library/library-context";
@@ -14,18 +13,22 @@ import { defaultClipboardRoute } from "../actions/item-clipboard";
 import { inWrittenOffset } from "../cards/card-formulas";
 import { KindIcon, resolvedAddress } from "../cards/card-support";
 import { itemPictureAddress } from "../cards/item-picture";
+import { PlaceCategoryTile } from "../cards/place-category";
 import { cn } from "../kit/class-names";
 import { Spinner } from "../kit/spinner";
 import { openInBrowser } from "../item-pages/media-bodies";
 import { itemQueryKey } from "../item-pages/item-page";
 import { CopyWithCredit } from "../item-pages/quote-page";
+import { TranscriptPanel, type AudioItemPlayerState } from "../../transcription/transcript-panel";
 import { useUiSound } from "../sounds/use-sound-patch";
 import type { SuggestCollections } from "./collection-suggestions";
+import { RecipeTimersSection } from "../../recipes/recipe-timers-section";
 import { InspectorFrame, InspectorSection } from "./inspector-frame";
 import { detailRows, headerLine, kindLabel } from "./inspector-rules";
 import { ColoursSection, CollectionsSection, DetailsSection, TagsSection } from "./item-sections";
 import { ItemFooter } from "./item-footer";
 import { NoteField } from "./note-field";
+import { seekSharedPlayer, useSharedPlayer } from "./shared-player";
 import { SuggestionsSection } from "./suggestions-section";
 import { TranscriptView } from "./transcript-view";
 import "./inspector.css";
@@ -47,6 +50,7 @@ function Preview({ item }: { item: LibraryItem }) {
   const [failed, setFailed] = useState(false);
   if (address && !failed)
     return <img src={address} alt="" referrerPolicy="no-referrer" onError={() => setFailed(true)} className="max-h-[156px] w-full rounded-[10px] object-cover" />;
+  if (item.content.kind === "place") return <PlaceCategoryTile place={item.content.place} />;
   return (
     <div className="flex size-14 items-center justify-center rounded-[14px] bg-ink/8 text-ink/60" data-kind-tile={item.content.kind}>
       <KindIcon kind={item.content.kind as ItemKind} size={26} />
@@ -135,6 +139,7 @@ function KindExtras({ item }: { item: LibraryItem }) {
       </>
     );
   }
+  if (content.kind === "recipe") return <RecipeTimersSection item={item} recipe={content.recipe} />;
   if (content.kind === "quote")
     return (
       <div className="border-t border-ink/8 px-4 py-3">
@@ -144,15 +149,30 @@ function KindExtras({ item }: { item: LibraryItem }) {
   return null;
 }
 
-function useTranscribing(itemId: string): [boolean, (again: boolean) => void] {
-  const client = useQueryClient();
-  const job = pageJobsFor(client).runner.job("transcribe-audio");
-  const pending = useSyncExternalStore(
-    (listener) => job?.subscribe(listener) ?? (() => {}),
-    () => job?.isPending(itemId) ?? false,
-    () => false,
+// The shared player as the transcript panel sees it: this item's position while its page lends it.
+function useItemPlayer(itemId: string, durationSeconds: number): AudioItemPlayerState {
+  const shared = useSharedPlayer();
+  const own = shared.itemId === itemId;
+  return {
+    currentTime: own ? shared.time : 0,
+    playing: own && shared.started,
+    durationSeconds,
+    seek: (fraction) => seekSharedPlayer(itemId, fraction * durationSeconds),
+  };
+}
+
+function AudioTranscript({ item, audio }: { item: LibraryItem; audio: ItemContentOf<"audio"> }) {
+  const play = useUiSound();
+  const player = useItemPlayer(item.id, audio.durationSeconds);
+  return (
+    <TranscriptPanel
+      item={item}
+      audio={audio}
+      player={player}
+      View={TranscriptView}
+      copyText={(text) => defaultClipboardRoute().writeText(text).then(() => play("copied"))}
+    />
   );
-  return [pending, (again) => job?.trigger({ itemId, requested: true, again })];
 }
 
 function ItemInfo(props: ItemPanelProps & { item: LibraryItem }) {
@@ -192,7 +212,6 @@ export function ItemPanel(props: ItemPanelProps) {
     enabled: services !== null,
   });
   const item = stored.data ?? null;
-  const [transcribing, transcribe] = useTranscribing(props.itemId);
   const audio = item?.content.kind === "audio" ? item.content : null;
   const shownTab = audio ? tab : "info";
   const slide = props.reducedMotion ? { duration: 0 } : { duration: 0.18 };
@@ -229,13 +248,7 @@ export function ItemPanel(props: ItemPanelProps) {
           transition={slide}
         >
           {shownTab === "transcript" && audio ? (
-            <TranscriptView
-              itemId={item.id}
-              transcript={audio.transcript}
-              transcribing={transcribing}
-              onTranscribe={transcribe}
-              onCopy={(text) => void defaultClipboardRoute().writeText(text)}
-            />
+            <AudioTranscript item={item} audio={audio} />
           ) : (
             <ItemInfo {...props} item={item} />
           )}

@@ -6,15 +6,15 @@ import type { ItemKind } from "../../library/item-kinds";
 import { useLibraryContext } from "../../library/library-context";
 import { kindPill } from "../../library/search/filter-pills";
 import { placeForView } from "../../library/search/library-query";
-import { KindIcon } from "../cards/card-support";
 import { FolderMark } from "../collections/folder-mark";
 import { formatByteSize } from "../kit/byte-size";
+import { Icon, icons } from "../kit/icons";
 import { collectionIdOfView, viewTitle } from "../layout/view-paths";
 import { windowSelection } from "../views/selection-store";
 import { InspectorFrame, InspectorSection } from "./inspector-frame";
 import { KindsBar } from "./kinds-bar";
 import { NoteField } from "./note-field";
-import { activityText, countKinds, emptyViewLine, itemCountText, kindShares, viewFooter } from "./summary-rules";
+import { activityText, countKinds, emptyViewLine, itemCountText, kindShares, viewFooter, viewIconName } from "./summary-rules";
 
 const footerButton = "h-8 rounded-[8px] bg-ink/6 px-3 text-[12px] font-medium hover:bg-ink/10";
 
@@ -96,8 +96,8 @@ export function ViewPanel({ reducedMotion, onClose, onNewItem, now = () => new D
         {collectionId ? (
           <FolderMark collectionId={collectionId} size={30} />
         ) : (
-          <span className="flex size-[30px] items-center justify-center rounded-[8px] bg-ink/8 text-ink/60">
-            <KindIcon kind="link" size={16} />
+          <span data-view-tile={view} className="flex size-[30px] items-center justify-center rounded-[8px] bg-ink/8 text-ink/60">
+            <Icon icon={icons[viewIconName(view) as keyof typeof icons]} size={16} />
           </span>
         )}
         <div className="min-w-0">

@@ -52,3 +52,20 @@ export function viewFooter(view: string, isCollection: boolean): ViewFooter {
 }
 
 export const KINDS_SHOWN = 5;
+
+// The icon of a view's tile in the view panel, by the icon set's names: the sidebar's icons.
+const VIEW_ICONS: Readonly<Record<string, string>> = {
+  all: "grid",
+  inbox: "inbox",
+  favorites: "star",
+  "x-bookmarks": "bookmark",
+  collections: "folders",
+  archive: "archive",
+  trash: "trash",
+  duplicates: "copy",
+  imports: "download",
+};
+
+export function viewIconName(view: string): string {
+  return VIEW_ICONS[view] ?? VIEW_ICONS.all;
+}

@@ -1,20 +1,12 @@
-// The transcript tab of an audio item: the engine bar, find with its match count, and one row per
-// segment that seeks the shared player and follows it while it plays.
+// The inspector's transcript view, shown by the transcript panel under its engine bar: find with
+// its match count, and one row per segment that seeks the shared player and follows it while it plays.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
-import type { AudioTranscript } from "../../library/item-record";
+import type { TranscriptViewProps } from "../../transcription/transcript-panel";
+import { TRANSCRIBING_HERE } from "../../transcription/transcript-panel-rules";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
-import { clockText, transcriptEngineLabel } from "./inspector-rules";
-import { seekSharedPlayer, useSharedPlayer } from "./shared-player";
+import { clockText } from "./inspector-rules";
 import { followsPlayback, matchCountText, segmentAt, stepMatch, transcriptMatches, type TranscriptMatch } from "./transcript-find";
-
-export interface TranscriptViewProps {
-  itemId: string;
-  transcript: AudioTranscript | undefined;
-  transcribing: boolean;
-  onTranscribe(again: boolean): void;
-  onCopy(text: string): void;
-}
 
 function marked(text: string, matches: readonly TranscriptMatch[], current: TranscriptMatch | undefined): ReactNode[] {
   const parts: ReactNode[] = [];
@@ -33,35 +25,33 @@ function marked(text: string, matches: readonly TranscriptMatch[], current: Tran
   return parts;
 }
 
-export function TranscriptView({ itemId, transcript, transcribing, onTranscribe, onCopy }: TranscriptViewProps) {
+const NOT_TRANSCRIBED = "This audio couldn’t be transcribed.";
+
+export function TranscriptView({ status, segments, currentTime, playing, errorMessage, onTranscribe, onSeek }: TranscriptViewProps) {
   const [query, setQuery] = useState("");
   const [current, setCurrent] = useState(0);
-  const player = useSharedPlayer();
   const list = useRef<HTMLOListElement>(null);
   const lastWheel = useRef<number | null>(null);
-  const done = transcript?.status === "done" ? transcript : null;
-  const segments = useMemo(() => done?.segments ?? [], [done]);
   const matches = useMemo(() => transcriptMatches(segments, query), [segments, query]);
   const currentMatch = matches[Math.min(current, matches.length - 1)];
-  const playing = player.itemId === itemId;
-  const heard = playing ? segmentAt(segments, player.time) : -1;
+  const heard = playing ? segmentAt(segments, currentTime) : -1;
 
   useEffect(() => setCurrent(0), [query]);
   useEffect(() => {
     list.current?.querySelector("[data-current-match]")?.scrollIntoView?.({ block: "center" });
   }, [currentMatch]);
   useEffect(() => {
-    if (heard < 0 || query !== "" || !followsPlayback(playing && player.started, lastWheel.current, Date.now())) return;
+    if (heard < 0 || query !== "" || !followsPlayback(playing, lastWheel.current, Date.now())) return;
     list.current?.querySelector(`[data-segment="${heard}"]`)?.scrollIntoView?.({ block: "nearest" });
-  }, [heard, playing, player.started, query]);
+  }, [heard, playing, query]);
 
-  if (!done) {
-    if (transcribing) return <p className="px-4 py-6 text-[13px] text-ink/60">Transcribing on this computer…</p>;
-    const failed = transcript?.status === "failed";
+  if (status !== "done") {
+    if (status === "transcribing") return <p className="px-4 py-6 text-[13px] text-ink/60">{TRANSCRIBING_HERE}</p>;
+    const failed = status === "failed";
     return (
       <div className="flex flex-col items-start gap-2 px-4 py-6 text-[13px] text-ink/70">
-        <p>{failed ? transcript?.error || "This audio couldn’t be transcribed." : "No transcript yet."}</p>
-        <button type="button" className="text-tint-blue hover:underline" onClick={() => onTranscribe(false)}>
+        <p>{failed ? errorMessage || NOT_TRANSCRIBED : "No transcript yet."}</p>
+        <button type="button" className="text-tint-blue hover:underline" onClick={onTranscribe}>
           {failed ? "Try again" : "Transcribe"}
         </button>
       </div>
@@ -81,15 +71,6 @@ export function TranscriptView({ itemId, transcript, transcribing, onTranscribe,
 
   return (
     <div className="flex flex-col">
-      <div className="flex items-center gap-2 border-b border-ink/8 px-4 py-2 text-[12px]">
-        <span className="min-w-0 flex-1 truncate text-ink/55">{transcriptEngineLabel(done.engine)}</span>
-        <button type="button" className="rounded-[6px] px-1.5 py-0.5 hover:bg-ink/8" onClick={() => onTranscribe(true)}>
-          Transcribe again
-        </button>
-        <button type="button" className="rounded-[6px] px-1.5 py-0.5 hover:bg-ink/8" onClick={() => onCopy(done.text)}>
-          Copy transcript
-        </button>
-      </div>
       <div className="sticky top-0 z-10 flex items-center gap-1.5 bg-desktop-raised px-4 py-2">
         <div className="flex h-8 min-w-0 flex-1 items-center gap-1.5 rounded-[8px] bg-ink/6 px-2">
           <Icon icon={icons.search} size={13} className="shrink-0 text-ink/45" />
@@ -121,10 +102,10 @@ export function TranscriptView({ itemId, transcript, transcribing, onTranscribe,
           const own = matches.filter((match) => match.segment === index);
           return (
             <li key={index} data-segment={index} data-heard={index === heard || undefined} className={cn("flex gap-2 rounded-[8px] px-2 py-1.5 text-[13px] leading-[1.45]", index === heard && "bg-tint-blue/10")}>
-              <button type="button" aria-label={`Play from ${time}`} onClick={() => seekSharedPlayer(itemId, segment.start)} className="shrink-0 pt-px font-code text-[11px] text-tint-blue tabular-nums hover:underline">
+              <button type="button" aria-label={`Play from ${time}`} onClick={() => onSeek(segment.start)} className="shrink-0 pt-px font-code text-[11px] text-tint-blue tabular-nums hover:underline">
                 {time}
               </button>
-              <span className="min-w-0 cursor-pointer" onClick={() => seekSharedPlayer(itemId, segment.start)}>
+              <span className="min-w-0 cursor-pointer" onClick={() => onSeek(segment.start)}>
                 {own.length > 0 ? marked(segment.text, own, currentMatch) : segment.text}
               </span>
             </li>

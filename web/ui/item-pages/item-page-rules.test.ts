@@ -13,6 +13,9 @@ import {
   listPosition,
   minutesLeftText,
   nextSpeed,
+  rememberedVideoRatio,
+  rememberVideoRatio,
+  transcriptLineWindow,
   onlineVideoEmbedAddress,
   pageBodyOf,
   pageKeyAction,
@@ -265,5 +268,36 @@ describe("readers and panels", () => {
     const seen = [1];
     for (let step = 0; step < 5; step += 1) seen.push(nextSpeed(VIDEO_SPEEDS, seen.at(-1)!));
     expect(seen).toEqual([1, 1.25, 1.5, 2, 0.5, 1]);
+  });
+});
+
+describe("audio transcript lines", () => {
+  const segments = [
+    { start: 0, end: 3, text: "a" },
+    { start: 3, end: 6, text: "b" },
+    { start: 8, end: 10, text: "c" },
+  ];
+  test.each([
+    ["before anything is heard", 0, 0, [0, 1]],
+    ["in the middle segment", 4, 1, [0, 1, 2]],
+    ["in the pause after a segment", 7, 1, [0, 1, 2]],
+    ["in the last segment", 9, 2, [1, 2]],
+    ["past the end", 60, 2, [1, 2]],
+  ])("%s (at %d s) the heard line is %d with %j", (_case, time, heard, lines) => {
+    expect(transcriptLineWindow(segments, time)).toEqual({ heard, lines });
+  });
+
+  test("no segments show no lines", () => {
+    expect(transcriptLineWindow([], 5)).toEqual({ heard: -1, lines: [] });
+  });
+});
+
+describe("video ratio", () => {
+  test("a file's ratio is remembered once known; an unknown one is 16:9", () => {
+    expect(rememberedVideoRatio("v1/files/a.mp4")).toBeCloseTo(16 / 9);
+    rememberVideoRatio("v1/files/a.mp4", 9 / 16);
+    rememberVideoRatio("v1/files/b.mp4", Number.NaN);
+    expect(rememberedVideoRatio("v1/files/a.mp4")).toBeCloseTo(9 / 16);
+    expect(rememberedVideoRatio("v1/files/b.mp4")).toBeCloseTo(16 / 9);
   });
 });

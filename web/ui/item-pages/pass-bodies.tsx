@@ -13,6 +13,7 @@ import { Icon, icons } from "../kit/icons";
 import { AppTooltip } from "../kit/tooltip";
 import { defaultClipboardRoute } from "../actions/item-clipboard";
 import { useUiSound } from "../sounds/use-sound-patch";
+import { PLACE_GROUP_TINTS, PlaceCategoryIcon } from "../cards/place-category";
 import { GridBackdrop } from "./grid-backdrop";
 import { openInBrowser } from "./media-bodies";
 import { STAGE_CARD_WIDTH, stageScale, type SourceButton } from "./item-page-rules";
@@ -65,22 +66,12 @@ export function EventBody({ item, content, now }: { item: LibraryItem; content: 
   );
 }
 
-const GROUP_TINTS: Record<string, string> = {
-  food: "bg-tint-orange",
-  drinks: "bg-tint-purple",
-  stay: "bg-tint-blue",
-  culture: "bg-tint-pink",
-  outdoors: "bg-tint-green",
-  shopping: "bg-tint-yellow",
-  travel: "bg-tint-teal",
-  other: "bg-tint-red",
-};
 
 export function MapPage({ item, content, dark }: { item: LibraryItem; content: ItemContentOf<"place">; dark: boolean }) {
   const place = content.place;
   const map = resolvedAddress(item, dark ? place.map?.dark : place.map?.light);
   const [failed, setFailed] = useState(false);
-  const tint = GROUP_TINTS[placeGroup(place)] ?? GROUP_TINTS.other;
+  const tint = PLACE_GROUP_TINTS[placeGroup(place)];
   return (
     <div data-map-page className="absolute inset-0 overflow-hidden">
       {map && !failed ? (
@@ -95,7 +86,7 @@ export function MapPage({ item, content, dark }: { item: LibraryItem; content: I
       <div className="absolute top-1/2 left-1/2 flex -translate-x-1/2 -translate-y-full flex-col items-center">
         <span className="max-w-[180px] truncate rounded-full bg-canvas/95 px-3 py-1 text-[13px] font-semibold text-ink shadow-md">{placeName(place)}</span>
         <span className={cn("mt-1 flex size-9 items-center justify-center rounded-full text-[#fff] shadow-lg ring-2 ring-[#fff]", tint)}>
-          <Icon icon={icons.mapPinFilled} size={18} />
+          <PlaceCategoryIcon place={place} size={18} />
         </span>
       </div>
     </div>

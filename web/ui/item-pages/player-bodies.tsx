@@ -1,149 +1,25 @@
-// The players: the audio page with its waveform, skips, speed and transcript lines, and the video
-// page with its own controls and keys. Only one of the window's players sounds at a time.
+// The players of item pages: the video page with its own controls and keys, and the audio page
+// (its own file). Only one of the window's players sounds at a time.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { ItemContentOf } from "../../library/item-record";
 import { resolvedAddress } from "../cards/card-support";
 import { remainingTime } from "../cards/card-formulas";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
-import { attachSharedPlayer } from "../inspector/shared-player";
-import { GridBackdrop } from "./grid-backdrop";
-import { AUDIO_SPEEDS, nextSpeed, VIDEO_SPEEDS } from "./item-page-rules";
+import { clock, playOnly } from "./media-playback";
+import { nextSpeed, rememberedVideoRatio, rememberVideoRatio, VIDEO_SPEEDS } from "./item-page-rules";
+
+export { AudioPage } from "./audio-page";
 
 type Item = { id: string; title: string; thumbnail?: string };
-
-function playOnly(element: HTMLMediaElement): void {
-  for (const other of document.querySelectorAll<HTMLMediaElement>("audio, video")) if (other !== element && !other.paused) other.pause();
-  void element.play().catch(() => {});
-}
-
-function clock(seconds: number): string {
-  const whole = Math.max(0, Math.floor(seconds));
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
-}
-
-const round = "flex items-center justify-center rounded-full border border-ink/10 bg-ink/5 text-ink/80 hover:bg-ink/10";
-
-export const TRANSCRIBING_TEXT = "Transcribing on this computer…";
-
-export function AudioPage({ item, content, transcribing = false }: { item: Item; content: ItemContentOf<"audio">; transcribing?: boolean }) {
-  const audio = useRef<HTMLAudioElement>(null);
-  const [playing, setPlaying] = useState(false);
-  const [time, setTime] = useState(0);
-  const [speed, setSpeed] = useState(1);
-  const duration = content.durationSeconds;
-  const peaks = content.waveform.length > 0 ? content.waveform : Array(64).fill(0.2);
-  const transcript = content.transcript;
-  const segments = transcript?.status === "done" ? transcript.segments : [];
-  const current = segments.findIndex((segment) => time >= segment.start && time < segment.end);
-  const shown = current === -1 ? (segments.length > 0 ? 0 : -1) : current;
-  // The inspector's transcript follows and seeks this player.
-  useEffect(() => {
-    const element = audio.current;
-    return element ? attachSharedPlayer(item.id, element) : undefined;
-  }, [item.id]);
-  const seek = (to: number) => {
-    if (audio.current) audio.current.currentTime = Math.max(0, Math.min(duration || Infinity, to));
-  };
-  let lines;
-  if (transcript?.status === "done" && segments.length > 0) {
-    lines = (
-      <ol data-transcript-lines className="flex flex-col items-center gap-2 text-center">
-        {[shown - 1, shown, shown + 1]
-          .filter((at) => at >= 0 && at < segments.length)
-          .map((at) => (
-            <li key={at}>
-              <button type="button" onClick={() => seek(segments[at].start)} className={cn("text-[16px]", at === shown ? "font-semibold text-ink" : "text-ink/45")}>
-                {segments[at].text}
-              </button>
-            </li>
-          ))}
-      </ol>
-    );
-  } else if (transcript?.status === "done") {
-    lines = <p className="max-w-[540px] text-center text-[16px] text-ink/80">{transcript.text}</p>;
-  } else if (transcribing) {
-    lines = <p className="text-[14px] text-ink/55">{TRANSCRIBING_TEXT}</p>;
-  } else {
-    lines = <p className="text-[14px] text-ink/55">{transcript?.status === "failed" ? transcript.error || "Couldn’t transcribe this audio." : "No transcript yet"}</p>;
-  }
-  return (
-    <GridBackdrop className="absolute inset-0">
-      <div data-audio-page className="flex flex-1 flex-col items-center justify-center gap-8 p-10">
-        <div className="flex w-full max-w-[540px] flex-col gap-4 rounded-3xl bg-paper p-5 shadow-xl ring-1 ring-ink/10">
-          <div className="flex items-center gap-3">
-            <button
-              type="button"
-              aria-label={playing ? "Pause" : "Play"}
-              className="flex size-12 shrink-0 items-center justify-center rounded-full bg-ink text-paper"
-              onClick={() => {
-                const element = audio.current;
-                if (!element) return;
-                if (element.paused) playOnly(element);
-                else element.pause();
-              }}
-            >
-              <Icon icon={playing ? icons.pause : icons.play} size={20} />
-            </button>
-            <button
-              type="button"
-              aria-label="Position in recording"
-              className="flex h-14 min-w-0 flex-1 items-center gap-[2px]"
-              onClick={(event) => {
-                const box = event.currentTarget.getBoundingClientRect();
-                seek(((event.clientX - box.left) / box.width) * duration);
-              }}
-            >
-              {peaks.map((peak, index) => (
-                <span
-                  key={index}
-                  className={cn("min-w-[2px] flex-1 rounded-full", duration > 0 && index / peaks.length < time / duration ? "bg-ink" : "bg-ink/25")}
-                  style={{ height: `${Math.max(10, peak * 100)}%` }}
-                />
-              ))}
-            </button>
-            <span className="w-12 shrink-0 text-right text-[12px] text-ink/60 tabular-nums">{clock(playing || time > 0 ? time : duration)}</span>
-          </div>
-          <div className="flex items-center justify-center gap-3">
-            <button type="button" aria-label="Back 15 seconds" className={cn(round, "size-9")} onClick={() => seek(time - 15)}>
-              <Icon icon={icons.skipBack} size={15} />
-            </button>
-            <button
-              type="button"
-              className={cn(round, "h-9 px-3 text-[12px] tabular-nums")}
-              onClick={() => {
-                const next = nextSpeed(AUDIO_SPEEDS, speed);
-                setSpeed(next);
-                if (audio.current) audio.current.playbackRate = next;
-              }}
-            >
-              Speed {speed}×
-            </button>
-            <button type="button" aria-label="Forward 15 seconds" className={cn(round, "size-9")} onClick={() => seek(time + 15)}>
-              <Icon icon={icons.skipForward} size={15} />
-            </button>
-          </div>
-          <audio
-            ref={audio}
-            src={resolvedAddress(item, content.url)}
-            preload="metadata"
-            onPlay={() => setPlaying(true)}
-            onPause={() => setPlaying(false)}
-            onTimeUpdate={(event) => setTime(event.currentTarget.currentTime)}
-          />
-        </div>
-        {lines}
-      </div>
-    </GridBackdrop>
-  );
-}
 
 const HIDE_CONTROLS_AFTER_MS = 2200;
 
 export function VideoPage({ item, content }: { item: Item; content: Extract<ItemContentOf<"video">, { videoFile: unknown }> }) {
   const video = useRef<HTMLVideoElement>(null);
   const frame = useRef<HTMLDivElement>(null);
-  const [ratio, setRatio] = useState(16 / 9);
+  const file = `${item.id}/${content.videoFile.url}`;
+  const [ratio, setRatio] = useState(() => rememberedVideoRatio(file));
   const [playing, setPlaying] = useState(false);
   const [time, setTime] = useState(0);
   const [duration, setDuration] = useState(0);
@@ -227,7 +103,11 @@ export function VideoPage({ item, content }: { item: Item; content: Extract<Item
           onDoubleClick={toggleFullScreen}
           onLoadedMetadata={(event) => {
             const element = event.currentTarget;
-            if (element.videoWidth && element.videoHeight) setRatio(element.videoWidth / element.videoHeight);
+            if (element.videoWidth && element.videoHeight) {
+              const known = element.videoWidth / element.videoHeight;
+              rememberVideoRatio(file, known);
+              setRatio(known);
+            }
             setDuration(element.duration || 0);
           }}
           onPlay={() => {

@@ -75,16 +75,16 @@ describe("the icon set", () => {
     }
   });
 
-  test("holds 166 icons: 106 outline, 60 filled of which seven are two-tone", () => {
+  test("holds 173 icons: 113 outline, 60 filled of which seven are two-tone", () => {
     const outline = all.filter((d) => d.body.every(([, a]) => a.fill === "none"));
     const twoTone = all.filter((d) => d.body.some(([, a]) => a.opacity === 0.4));
     const filled = all.filter((d) => !outline.includes(d));
-    expect(all).toHaveLength(166);
-    expect(outline).toHaveLength(106);
+    expect(all).toHaveLength(173);
+    expect(outline).toHaveLength(113);
     expect(filled).toHaveLength(60);
     expect(twoTone).toHaveLength(7);
     const byWidth = (w: number) => outline.filter((d) => widths(d).has(w)).length;
-    expect([byWidth(1.5), byWidth(2), byWidth(1.8)]).toEqual([101, 4, 1]);
+    expect([byWidth(1.5), byWidth(2), byWidth(1.8)]).toEqual([108, 4, 1]);
   });
 
   test("outline shapes have round caps and joins in the current colour", () => {
