@@ -81,7 +81,7 @@ done
 cli_times=()
 for i in $(seq "$runs"); do
   start=$(now)
-  "$cli" -m "$model" -f "$audio" -t "$threads" -l en -bs 1 -bo 1 -ml 42 -sow -sns --prompt "Ooh, oh, oh, yeah." -nt -np \
+  "$cli" -m "$model" -f "$audio" -t "$threads" -l en -bs 1 -bo 1 -ml 42 -sow -sns --prompt "Ooh, oh, oh, yeah." -np \
     >"$work/cli.out" 2>"$work/cli.err"
   end=$(now)
   cli_times+=("$(elapsed "$start" "$end")")

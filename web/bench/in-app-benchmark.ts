@@ -127,7 +127,8 @@ function sqlLiteral(value: SqlParam): string {
 // Wall time per run of the statements in one sqlite3 shell session: RUNS + 1 runs less one run.
 function sqliteShellMs(file: string, statements: SqlStatement[]): number {
   const session = (times: number) => {
-    const lines = [".output /dev/null"];
+    // The app may be writing (jobs after the rebuild): wait for its lock as the app does.
+    const lines = [".timeout 5000", ".output /dev/null"];
     for (let i = 0; i < times; i++) {
       for (const statement of statements) {
         statement.params.forEach((value, at) => lines.push(`.parameter set ?${at + 1} "${sqlLiteral(value)}"`));
