@@ -270,8 +270,15 @@ describe("the access token", () => {
     await store({ ...base, expiresAt: expiringIn(120_000) });
     const signIn = connection();
     await expect(signIn.readGoogleDriveEmail()).resolves.toBe("someone@example.com");
+    await expect(signIn.readGoogleDriveAccount()).resolves.toEqual({ email: "someone@example.com" });
     await signIn.disconnectGoogleDrive();
     await expect(signIn.readGoogleDriveEmail()).resolves.toBeNull();
+    await expect(signIn.readGoogleDriveAccount()).resolves.toBeNull();
+  });
+
+  test("a sign-in stored without an e-mail still reads as an account", async () => {
+    await store({ ...base, email: null, expiresAt: expiringIn(120_000) });
+    await expect(connection().readGoogleDriveAccount()).resolves.toEqual({ email: null });
   });
 });
 

@@ -242,6 +242,12 @@ export class GoogleDriveConnection {
     return (await this.readTokens())?.email ?? null;
   }
 
+  // The stored sign-in's account, or null when no sign-in is stored.
+  async readGoogleDriveAccount(): Promise<{ email: string | null } | null> {
+    const tokens = await this.readTokens();
+    return tokens ? { email: tokens.email ?? null } : null;
+  }
+
   async disconnectGoogleDrive(): Promise<void> {
     await this.options.deleteSecret();
   }
@@ -277,4 +283,5 @@ export const connectGoogleDrive = () => pageConnection.connectGoogleDrive();
 export const cancelGoogleDriveConnection = () => pageConnection.cancelGoogleDriveConnection();
 export const readGoogleDriveAccessToken = () => pageConnection.readGoogleDriveAccessToken();
 export const readGoogleDriveEmail = () => pageConnection.readGoogleDriveEmail();
+export const readGoogleDriveAccount = () => pageConnection.readGoogleDriveAccount();
 export const disconnectGoogleDrive = () => pageConnection.disconnectGoogleDrive();

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { collectSectionViews } from "./section-registry";
@@ -13,12 +14,15 @@ function renderFrame(initialSection: SettingsSectionId = "appearance") {
     sendSection = handler;
     return () => {};
   });
+  // Sections read through the query cache, as under the page's boot.
   const view = render(
-    <SettingsFrame
-      initialSection={initialSection}
-      services={{ openLibrary: () => new Promise(() => {}), libraryFolderPath: "/home/me/Quarn" }}
-      listenForSection={listenForSection}
-    />,
+    <QueryClientProvider client={new QueryClient()}>
+      <SettingsFrame
+        initialSection={initialSection}
+        services={{ openLibrary: () => new Promise(() => {}), libraryFolderPath: "/home/me/Quarn" }}
+        listenForSection={listenForSection}
+      />
+    </QueryClientProvider>,
   );
   return { ...view, sendSection: (section: unknown) => act(() => sendSection(section)) };
 }
