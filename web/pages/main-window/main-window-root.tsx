@@ -5,7 +5,10 @@ import { HashRouter } from "react-router";
 import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { LibraryProvider } from "../../library/library-context";
 import type { LibraryService } from "../../library/library-service";
+import { CookModeOverlay } from "../../recipes/cook-mode";
 import { RecipeCookingProvider } from "../../recipes/recipe-cooking-provider";
+import { notifyTimerDone } from "../../recipes/timer-done";
+import { TimerNotchBridge } from "../../recipes/timer-notch-bridge";
 import { MotionSettings } from "../../ui/kit/motion-settings";
 import { TOOLTIP_DELAY_MS, TooltipProvider } from "../../ui/kit/tooltip-provider";
 import { AppRoutes } from "../../ui/layout/app-routes";
@@ -15,7 +18,7 @@ import { SoundSettingsFromPreference } from "../../ui/sounds/sound-settings-prov
 import { isMacPlatform } from "../services/desktop-wording";
 import { isDesktopShell } from "../shell";
 import { FallbackPage } from "./fallback-page";
-import { prepareForTimerStart } from "./timer-start";
+import { kitchenBell, prepareForTimerStart } from "./timer-start";
 
 export interface MainWindowRootProps {
   queryClient: QueryClient;
@@ -27,13 +30,19 @@ function onTimerStart(): void {
   void prepareForTimerStart();
 }
 
+function onTimerDone(timer: { name: string }, recipeTitle: string | undefined): void {
+  notifyTimerDone(timer, recipeTitle).catch((error: unknown) => console.error("❌ The timer notification couldn't be shown.", error));
+}
+
 export function MainApplication({ openLibrary }: Pick<MainWindowRootProps, "openLibrary">) {
   // The page's AI service, for meaning search; none while it is being built or could not be.
   const { data: ai } = useLibraryAi();
   return (
     <LibraryProvider open={openLibrary} ai={ai ?? null}>
-      <RecipeCookingProvider onTimerStart={onTimerStart}>
+      <RecipeCookingProvider onTimerStart={onTimerStart} onTimerDone={onTimerDone} bell={kitchenBell}>
         <AppRoutes />
+        <CookModeOverlay />
+        <TimerNotchBridge />
       </RecipeCookingProvider>
     </LibraryProvider>
   );

@@ -8,7 +8,8 @@ import { RoundCheckbox } from "../kit/round-checkbox";
 import { reminderTimeText } from "./card-formulas";
 import { decodedText } from "./card-support";
 import { BookCard, ImageCard, LinkCard, OnlineVideoCard, PostCard, ProductCard, SpotifyCard, postCardLabel } from "./media-cards";
-import { DocumentCard, EventPass, GitHubCard, githubCardLabel, PlaceCard, RecipeCard } from "./pass-cards";
+import { RecipeCard } from "../../recipes/recipe-card";
+import { DocumentCard, EventPass, GitHubCard, githubCardLabel, PlaceCard } from "./pass-cards";
 import { AudioCard, VideoFileCard } from "./player-cards";
 import { QuoteCard } from "./quote-card";
 import { ArticleCard, CodeCard, codeCardLabel, ListCard, NoteCard } from "./text-cards";
@@ -75,7 +76,7 @@ export function CardContent({ item, hovered, environment }: { item: LibraryItem;
     case "list":
       return <ListCard title={item.title} content={content} />;
     case "recipe":
-      return <RecipeCard item={item} title={content.recipe.title} publication={content.recipe.publication} picture={content.recipe.image?.src} />;
+      return <RecipeCard item={item} title={content.recipe.title} publication={content.recipe.publication} picture={content.recipe.image?.src} recipe={content.recipe} />;
     case "event":
       return <EventPass item={item} content={content} now={environment.now} />;
     case "place":

@@ -12,6 +12,7 @@ import { EventBody, MapPage, StageBody } from "./pass-bodies";
 import { AudioPage, VideoPage } from "./player-bodies";
 import { QuotePage } from "./quote-page";
 import { quoteItemFields, type PageQuote } from "./quote-page-rules";
+import { RecipePage } from "../../recipes/recipe-page";
 import { ArticleReader, RecipeReader } from "./reader-bodies";
 import { ListEditor, NoteBody } from "./text-bodies";
 
@@ -66,7 +67,7 @@ export function ItemPageBody(props: ItemPageBodyProps) {
     case "article":
       return <ArticleReader item={item} content={content} />;
     case "recipe":
-      return <RecipeReader item={item} content={content} />;
+      return body === "recipe-page" ? <RecipePage item={item} recipe={content.recipe} /> : <RecipeReader item={item} content={content} />;
     case "event":
       return <EventBody item={item} content={content} now={now} />;
     case "place":

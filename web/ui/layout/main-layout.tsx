@@ -9,6 +9,7 @@ import { emitTo, invoke } from "../../pages/shell";
 import { isMacPlatform } from "../../pages/services/desktop-wording";
 import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
 import { NoticesHost } from "../actions/notices-host";
+import { trayTimers, useOptionalCookingOverview } from "../../recipes/recipe-cooking-provider";
 import { useTrayBridge } from "../actions/tray-bridge";
 import { LibrarySidebar } from "../sidebar/library-sidebar";
 import { ItemInspector } from "../inspector/item-inspector";
@@ -96,7 +97,8 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
   const openItemId = openItemOfPath(path);
   const itemCount = library.overview.total + library.overview.xBookmarks;
   const sync = useMainWindowServices({ services: library.services, itemCount, host, openItemId, listenTo, notify });
-  useTrayBridge({ inboxCount: library.overview.inbox, syncState: sync.state });
+  const cooking = useOptionalCookingOverview();
+  useTrayBridge({ inboxCount: library.overview.inbox, timers: cooking ? trayTimers(cooking.timers) : undefined, syncState: sync.state });
   const syncLine = useMemo(
     () =>
       sync.method === "off"
