@@ -29,6 +29,8 @@ public:
     // Replace the clipboard's contents. Callable from any thread.
     virtual Status write_png(Bytes png) = 0;
     virtual Status write_file(const std::filesystem::path& path) = 0;
+    // The clipboard's "text/uri-list" as offered, empty when it holds none.
+    virtual Result<std::string> read_uri_list() { return std::string(); }
 };
 
 // The host of the running shell; none in the test host.

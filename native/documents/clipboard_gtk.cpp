@@ -1,6 +1,7 @@
 // The GTK clipboard: pictures as "image/png", files as "text/uri-list" and
-// "x-special/gnome-copied-files". Every clipboard call runs on the main loop; the data is
-// offered for a clipboard manager to keep once Quarn quits.
+// "x-special/gnome-copied-files", both also read back for a paste of copied files. Every
+// clipboard call runs on the main loop; the data is offered for a clipboard manager to keep
+// once Quarn quits.
 #include <functional>
 #include <future>
 #include <memory>
@@ -113,6 +114,23 @@ public:
         Offers offers{{"image/png", std::string(png.begin(), png.end())}};
         if (!replace_contents(std::move(offers))) return error(kImageRefused);
         return {};
+    }
+
+    Result<std::string> read_uri_list() override {
+        std::string text;
+        run_on_main([&] {
+            GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+            for (const char* type : {"text/uri-list", "x-special/gnome-copied-files"}) {
+                GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(type, FALSE));
+                if (!data) continue;
+                gint length = 0;
+                const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+                if (bytes && length > 0) text.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+                gtk_selection_data_free(data);
+                if (!text.empty()) break;
+            }
+        });
+        return text;
     }
 
     Status write_file(const std::filesystem::path& path) override {

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "documents/clipboard.h"
+#include "documents/clipboard_files.h"
 #include "documents/image_metadata.h"
 #include "documents/picture_downloads.h"
 #include "library/item_embedding_index.h"
@@ -277,6 +278,11 @@ std::vector<Command> build_table() {
                                                              *clipboard::read_kind(inv.string("kind")),
                                                              inv.string_or_null("fileName")));
         });
+    add("read_clipboard_files", Async, {}, [](const Invocation&) {
+        return answer(clipboard::read_clipboard_files(clipboard::installed_host()));
+    });
+    add("read_clipboard_file", Async, {arg::string("id")},
+        [](const Invocation& inv) { return answer(clipboard::read_clipboard_file(inv.string("id"))); });
     add_raw("save_picture_to_downloads", Async, "Send the picture as raw bytes.", [](const Invocation& inv) {
         return answer(picture_downloads::save_picture_to_downloads(inv.call.headers, inv.call.bytes));
     });
