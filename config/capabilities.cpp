@@ -82,7 +82,7 @@ std::vector<Grant> build() {
     grant("settings", {"shell:window.set_theme", "shell:window.start_dragging"});
     grant("settings", kFetch, kWebScope);
     grant("settings", kNotification);
-    grant("settings", {"shell:opener.open_url"}, kSystemSettingsScope);
+    grant("settings", {"shell:opener.open_url", "shell:opener.can_open_url"}, kSystemSettingsScope);
     grant("settings", {"shell:opener.reveal_item_in_dir"});
     grant("settings", {"shell:process.restart"});
     grant("settings", kUpdater);

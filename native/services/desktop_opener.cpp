@@ -108,6 +108,13 @@ Status open_url(const std::string& url) {
     return error(kCouldNotOpen);
 }
 
+bool can_open_url(const std::string& url) {
+    if (starts_with(url, kSettingsScheme)) return settings_panel(url).has_value() && settings_program().has_value();
+    for (const char* scheme : {"http://", "https://", "mailto:", "tel:"})
+        if (starts_with(url, scheme)) return true;
+    return false;
+}
+
 Status open_path(const fs::path& path) {
     std::string uri = file_uri(path);
     if (uri.empty()) return error(kCouldNotOpen);

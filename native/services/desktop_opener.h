@@ -23,6 +23,10 @@ std::optional<std::filesystem::path> settings_program();
 // address with the settings panel that stands in for it.
 Status open_url(const std::string& url);
 
+// Whether `open_url` has something to open the address with: for a System Settings address,
+// a panel and the settings program; other addresses by their scheme.
+bool can_open_url(const std::string& url);
+
 // A file or folder with its default application.
 Status open_path(const std::filesystem::path& path);
 

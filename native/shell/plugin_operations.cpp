@@ -160,6 +160,12 @@ void opener(const std::string& op, const std::vector<const capabilities::Grant*>
             return resolve(Answer::reject("This window may not open that address."));
         return desktop_pool().post([u = *url, resolve] { resolve(status_answer(desktop_opener::open_url(u))); });
     }
+    if (op == "shell:opener.can_open_url") {
+        auto url = text(args, "url");
+        if (!url || url->empty()) return resolve(missing(op, "an address"));
+        if (!capabilities::scope_allows(grants, op, *url)) return resolve(Answer::of(false));
+        return resolve(Answer::of(desktop_opener::can_open_url(*url)));
+    }
     if (op == "shell:opener.open_path") {
         auto path = text(args, "path");
         if (!path || path->empty()) return resolve(missing(op, "a path"));

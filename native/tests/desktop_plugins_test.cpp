@@ -237,6 +237,26 @@ TEST(DesktopOpener, ASettingsAddressStartsTheSettingsProgramOrIsRefusedWithoutOn
     EXPECT_FALSE(fs::exists(record));
 }
 
+TEST(DesktopOpener, TheSettingsWindowAsksWhetherASettingsAddressCanBeOpened) {
+    test::TempHome home;
+    const fs::path bin = home.path() / "bin";
+    const std::string notifications = "x-apple.systempreferences:com.apple.Notifications-Settings.extension?id=app.quarn.desktop";
+    auto ask = [](const std::string& url) { return plugin_call("settings", "shell:opener.can_open_url", {{"url", url}}); };
+    {
+        ScopedEnv path("PATH", (home.path() / "empty").string());
+        auto answer = ask(notifications);
+        ASSERT_EQ(answer.form, dispatcher::Answer::Form::Json) << answer.rejection;
+        EXPECT_EQ(answer.value, false);
+    }
+    recording_program(bin, "gnome-control-center", home.path() / "panel.txt");
+    ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    EXPECT_EQ(ask(notifications).value, true);
+    EXPECT_EQ(ask("x-apple.systempreferences:com.apple.preference.keyboard").value, false);
+    // Outside the window's scope the answer is no, and nothing is opened.
+    EXPECT_EQ(ask("file:///etc/passwd").value, false);
+    EXPECT_FALSE(fs::exists(home.path() / "panel.txt"));
+}
+
 TEST(DesktopOpener, RefusedOpeningsPerWindow) {
     test::TempHome home;
     fs::create_directories(home.library() / "items/a");
