@@ -29,8 +29,10 @@ import { layoutShortcut } from "./layout-shortcuts";
 import { useMainWindowServices } from "./main-window-services";
 import { sinceLastSyncText } from "../../sync/use-sync-state";
 import { useCaptureController } from "../../capture/use-capture-controller";
+import { DropOverlay } from "../../capture/drop-paste/drop-overlay";
+import { useWindowDropPaste } from "../../capture/drop-paste/use-window-drop-paste";
 import type { ListenFn } from "./use-shell-event";
-import { DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfItem, pathOfView, viewOfPath } from "./view-paths";
+import { collectionIdOfView, DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfItem, pathOfView, viewOfPath } from "./view-paths";
 
 // What the outlet hands the views: the capture menu's state.
 export interface CaptureMenuState {
@@ -56,7 +58,7 @@ export interface MainLayoutProps {
 }
 
 export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutProps) {
-  const { library, search, view, editCollection } = useLibraryContext();
+  const { library, search, view, editCollection, collectionEditor } = useLibraryContext();
   const location = useLocation();
   const navigate = useNavigate();
   const path = location.pathname;
@@ -106,7 +108,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
         : { state: sync.state, method: sync.method, problem: sync.problem, sinceLastSync: sinceLastSyncText(sync.lastSyncedAt) },
     [sync.method, sync.state, sync.problem, sync.lastSyncedAt],
   );
-  useCaptureController({
+  const captureController = useCaptureController({
     services: library.services,
     collections: library.collections,
     overview: library.overview,
@@ -114,6 +116,15 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
       void bringMainWindowForward(shell).catch((error) => console.error("❌ The main window couldn't be brought forward.", error));
       navigate(pathOfItem(isLibraryPath(pathNow.current) ? viewOfPath(pathNow.current) : "all", itemId));
     },
+  });
+
+  // Drops and pastes capture only over the library itself.
+  const dropPaste = useWindowDropPaste({
+    controller: captureController,
+    services: library.services,
+    enabled: openItemId === null && !collectionEditor && view !== "x-bookmarks",
+    collectionId: collectionIdOfView(view) ?? undefined,
+    notify: (problem) => library.reportError(problem.detail ?? "", problem.title),
   });
 
   const onPick = useCallback(
@@ -143,7 +154,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
   const slide = reducedMotion ? { duration: 0 } : INSPECTOR_SLIDE;
 
   return (
-    <div data-main-layout className="flex h-full w-screen overflow-hidden bg-desktop-canvas text-ink">
+    <div {...dropPaste.rootProps} data-main-layout className="flex h-full w-screen overflow-hidden bg-desktop-canvas text-ink outline-none">
       <div data-region="sidebar-column" className="flex h-full shrink-0 flex-col bg-desktop-sidebar" style={{ width: sidebarWidth }}>
         <div data-window-strip style={{ height: HEADER_HEIGHT }} className="shrink-0" />
         <div data-region="sidebar" className="min-h-0 flex-1">
@@ -195,6 +206,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
         )}
       </AnimatePresence>
       <NoticesHost />
+      <DropOverlay dragging={dropPaste.dragging} />
     </div>
   );
 }
