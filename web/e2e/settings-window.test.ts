@@ -1,0 +1,167 @@
+// The settings window in the real application: opened at a section through the command the tray
+// and the main window use, switched by a later opening, searched with Enter and Escape, a theme
+// chosen there seen by the main window at once, and Integrations turning "Connected" once the
+// browser's host process has checked in. Screenshots of the general sections under artifacts/.
+import { spawn } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { By, Key } from "selenium-webdriver";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { inPage, pageLoaded, quarnExecutable, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { manyItems, writeLibrary } from "./fixtures/library-items";
+
+let app: RunningApp;
+let mainHandle = "";
+let settingsHandle = "";
+
+function script<T>(body: string, ...args: unknown[]): Promise<T> {
+  return app.driver.executeScript(body, ...args) as Promise<T>;
+}
+
+const textOf = (selector: string) => script<string | null>("return document.querySelector(arguments[0])?.textContent ?? null", selector);
+const heading = () => textOf("main h1");
+
+async function ipc(command: string, body: unknown): Promise<boolean> {
+  return inPage<boolean>(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     return r.ok;`,
+    command,
+    body,
+  );
+}
+
+async function screenshot(name: string): Promise<void> {
+  const folder = join(repoRoot, "artifacts");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+async function showSection(label: string): Promise<void> {
+  await retryUntil(
+    async () => (await app.driver.findElement(By.xpath(`//nav//button[normalize-space()='${label}']`))).click(),
+    async () => (await heading()) === label,
+    `the ${label} section`,
+  );
+}
+
+// One message from the browser through the host process, as a browser starts it.
+function hostCheckIn(): Promise<string> {
+  return new Promise((done, fail) => {
+    const host = spawn(quarnExecutable, ["chrome-extension://quarn-test/"], { env: app.env, stdio: ["pipe", "pipe", "ignore"] });
+    const body = Buffer.from(JSON.stringify({ type: "ping" }));
+    const prefix = Buffer.alloc(4);
+    prefix.writeUInt32LE(body.length, 0);
+    let reply = Buffer.alloc(0);
+    host.stdout.on("data", (chunk: Buffer) => (reply = Buffer.concat([reply, chunk])));
+    host.on("error", fail);
+    host.on("exit", () => done(reply.subarray(4).toString("utf8")));
+    host.stdin.end(Buffer.concat([prefix, body]));
+  });
+}
+
+beforeAll(async () => {
+  app = await startApp((home) => writeLibrary(home, manyItems(6)));
+  await pageLoaded(app);
+  mainHandle = await app.driver.getWindowHandle();
+  expect(await ipc("open_settings_window", { section: "integrations" })).toBe(true);
+  // The panels have windows of their own from the start: find the one on the settings page.
+  await waitFor(
+    async () => {
+      for (const handle of await app.driver.getAllWindowHandles()) {
+        await app.driver.switchTo().window(handle);
+        if ((await app.driver.getCurrentUrl()).includes("settings.html")) settingsHandle = handle;
+      }
+      return settingsHandle !== "";
+    },
+    "the settings window",
+    20000,
+  );
+  await app.driver.switchTo().window(settingsHandle);
+  expect(settingsHandle).not.toBe("");
+  await waitFor(async () => (await heading()) === "Integrations", "the Integrations section", 20000);
+}, 180000);
+
+afterAll(async () => {
+  await app?.stop();
+});
+
+test("the window opens at the asked section and Integrations turns connected after the host checks in", async () => {
+  expect(await app.driver.getCurrentUrl()).toContain("settings.html?section=integrations");
+  await waitFor(async () => (await textOf("[data-extension-line]"))?.startsWith("Save the page") ?? false, "the invitation");
+  const importButton = await app.driver.findElement(By.xpath("//main//button[normalize-space()='Import']"));
+  expect(await importButton.isEnabled()).toBe(false);
+  await screenshot("settings-integrations-invitation.png");
+
+  expect(await hostCheckIn()).toBe('{"ok":true}');
+  await waitFor(async () => (await textOf("[data-extension-line]"))?.startsWith("Connected · checked in") ?? false, "the connected line", 12000);
+  expect(await app.driver.findElement(By.xpath("//main//*[normalize-space()='Installed']")).isDisplayed()).toBe(true);
+  expect(await importButton.isEnabled()).toBe(true);
+  await screenshot("settings-integrations.png");
+});
+
+test("a later opening switches a registered section and leaves it for anything else", async () => {
+  await app.driver.switchTo().window(mainHandle);
+  expect(await ipc("open_settings_window", { section: "privacy" })).toBe(true);
+  await app.driver.switchTo().window(settingsHandle);
+  await waitFor(async () => (await heading()) === "Privacy", "the Privacy section");
+  await screenshot("settings-privacy.png");
+
+  await app.driver.switchTo().window(mainHandle);
+  expect(await ipc("open_settings_window", { section: "nosuch" })).toBe(true);
+  expect(await ipc("open_settings_window", { section: "AI" })).toBe(true);
+  await app.driver.switchTo().window(settingsHandle);
+  await new Promise((r) => setTimeout(r, 500));
+  expect(await heading()).toBe("Privacy");
+});
+
+test("search narrows the sidebar, Enter opens the first match and Escape clears", async () => {
+  const field = await app.driver.findElement(By.css('input[aria-label="Search settings"]'));
+  await field.click();
+  await field.sendKeys("zzz");
+  await waitFor(async () => (await textOf("nav p")) === "No settings match “zzz”", "the empty result");
+  await field.sendKeys(Key.ESCAPE);
+  await waitFor(async () => (await field.getAttribute("value")) === "", "the cleared query");
+  await field.sendKeys("stor");
+  await waitFor(async () => (await script<number>("return document.querySelectorAll('nav button').length")) === 1, "one match");
+  await field.sendKeys(Key.ENTER);
+  await waitFor(async () => (await heading()) === "Storage", "the Storage section");
+  await waitFor(async () => (await textOf("[data-storage-total]")) !== null, "the storage figures", 15000);
+  await waitFor(async () => (await script<string>("return document.querySelector('main').textContent")).includes("6 saves in "), "the save count");
+  await field.sendKeys(Key.ESCAPE);
+  await screenshot("settings-storage.png");
+});
+
+test("a theme chosen in the settings window reaches the main window at once", async () => {
+  await showSection("Appearance");
+  await retryUntil(
+    async () => (await app.driver.findElement(By.xpath("//main//button[normalize-space()='Dark']"))).click(),
+    async () => (await script<string>("return document.documentElement.getAttribute('data-theme')")) === "dark",
+    "the dark theme in the settings window",
+  );
+  await (await app.driver.findElement(By.xpath("//main//button[normalize-space()='Navy']"))).click();
+  await app.driver.switchTo().window(mainHandle);
+  await waitFor(
+    async () =>
+      (await script<string>("return document.documentElement.getAttribute('data-theme') + '/' + document.documentElement.getAttribute('data-palette')")) ===
+      "dark/navy",
+    "the main window in dark navy",
+    3000,
+  );
+  await app.driver.switchTo().window(settingsHandle);
+  await screenshot("settings-appearance-dark.png");
+  await (await app.driver.findElement(By.xpath("//main//button[normalize-space()='System']"))).click();
+  await waitFor(async () => (await script<number>("return document.querySelectorAll('main section[aria-label]').length")) === 3, "both palette groups");
+  await screenshot("settings-appearance.png");
+});
+
+test("the notifications and shortcuts sections", async () => {
+  await showSection("Notifications");
+  await waitFor(async () => (await script<string>("return document.querySelector('main').textContent")).includes("Reminders"), "the reminders row");
+  await screenshot("settings-notifications.png");
+  await showSection("Shortcuts");
+  expect(await script<number>("return document.querySelectorAll('main kbd').length")).toBeGreaterThan(12);
+  expect(await script<string>("return document.querySelector('main').textContent")).toContain("Ctrl");
+  await screenshot("settings-shortcuts.png");
+});
