@@ -25,6 +25,8 @@ struct Panel {
     PressedButton press;   // the last button press on the panel's page
 };
 
+constexpr int kStatusLevel = 25;
+
 int whole(double v, int least) {
     if (!std::isfinite(v)) return least;
     return static_cast<int>(std::lround(std::clamp(v, static_cast<double>(least), 32767.0)));
@@ -76,7 +78,9 @@ public:
         WebKitWebView* view = shell_.gtk_view(spec.label);
         if (!window || !view) return error(floating_panels::not_available(spec.label));
 
-        gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+        // A panel at the status level (the timer notch) sits over the desktop's top bar: as a
+        // dock, which window managers keep above, never focus and do not push out of the bar.
+        gtk_window_set_type_hint(window, spec.level >= kStatusLevel ? GDK_WINDOW_TYPE_HINT_DOCK : GDK_WINDOW_TYPE_HINT_UTILITY);
         // Showing never takes the keyboard by itself; making a panel key does.
         gtk_window_set_focus_on_map(window, FALSE);
         hold_size(window, w.size.width, w.size.height);

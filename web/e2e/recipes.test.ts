@@ -1,0 +1,215 @@
+// Cooking from a saved recipe in the real application: the recipe page, cook mode stepped with
+// the keys and its timers started with T, and a timer that ends while the main window is hidden,
+// which gives its notification, the tray title and the notch at the top of the screen, over a
+// desktop top bar that holds a strut. Screenshots under artifacts/.
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Key } from "selenium-webdriver";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { DesktopBus } from "./desktop-bus";
+import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
+
+const artifacts = join(repoRoot, "artifacts");
+const bus = new DesktopBus();
+const record = join(bus.folder, "notifications.jsonl");
+let app: RunningApp;
+let topBar: ChildProcess | undefined;
+let mainHandle: string;
+
+const soup: FixtureItem = {
+  record: {
+    id: "r-soup",
+    title: "Roast tomato soup",
+    content: {
+      kind: "recipe",
+      recipe: {
+        title: "Roast tomato soup",
+        publication: "Weeknight Table",
+        author: "Ana Reyes",
+        minutes: 50,
+        servings: { count: 4, label: "bowls", singularLabel: "bowl" },
+        image: { src: "files/media-0000000000000001.png", alt: "" },
+        ingredients: [
+          { id: "t", measures: [{ amount: 1, unit: "kg" }], name: "ripe tomatoes" },
+          { id: "o", measures: [{ amount: 2 }], name: "red onions", singularName: "red onion" },
+          { id: "g", measures: [{ amount: 4 }], name: "garlic cloves", singularName: "garlic clove" },
+          { id: "b", measures: [{ amount: 1, unit: "handful" }], name: "fresh basil leaves" },
+          { id: "c", measures: [{ amount: 100, unit: "ml" }], name: "double cream", group: "To finish" },
+          { id: "s", measures: [], name: "sea salt", note: "to taste", group: "To finish" },
+        ],
+        method: [
+          "Halve {t} and cut {o} into wedges; let the tray rest [8s|Rest|🍅] while the oven heats.",
+          "Roast with {g} for [35m|Roast|🍅] until charred at the edges.",
+          "Blend with {b}, stir in {c} and season with {s}.",
+        ],
+        notes: ["Use the ripest tomatoes. Pale ones give a thin soup."],
+      },
+    },
+    note: "",
+    tags: [],
+    collectionIds: [],
+    createdAt: "2026-12-15T11:00:00.000Z",
+    favorite: false,
+    status: "active",
+    appearance: { dominantColor: "#c8553d" },
+  },
+  pictures: { "media-0000000000000001.png": { size: "800x600", draw: ["gradient:#f4a261-#c8553d", "-swirl", "120"] } },
+};
+
+const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
+const attribute = (selector: string, name: string) =>
+  script<string | null>("const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;", selector, name);
+const currentStep = () => attribute('[data-cook-mode] [aria-current="step"]', "aria-label");
+
+function x(tool: string, ...args: string[]): string {
+  try {
+    return execFileSync(tool, args, { env: app.env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+  } catch {
+    return "";
+  }
+}
+
+function notchWindow(): { id: string; x: number; y: number } | undefined {
+  for (const id of x("xdotool", "search", "--onlyvisible", "--name", "^Quarn$").split("\n").filter(Boolean)) {
+    const info = x("xwininfo", "-id", id);
+    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
+    if (num("Width") === 384 && num("Height") === 92) return { id, x: num("Absolute upper-left X"), y: num("Absolute upper-left Y") };
+  }
+  return undefined;
+}
+
+function notifications(): { summary: string; body: string }[] {
+  if (!existsSync(record)) return [];
+  return readFileSync(record, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+async function screenshot(name: string): Promise<void> {
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+async function press(key: string, step: string): Promise<void> {
+  await retryUntil(() => app.driver.actions().sendKeys(key).perform(), async () => (await currentStep()) === step, step, 3, 3000);
+}
+
+beforeAll(async () => {
+  await bus.start();
+  await bus.serve("notification-service.py", record);
+  process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  app = await startApp((home) => writeLibrary(home, [soup]));
+  await pageLoaded(app);
+  mainHandle = await app.driver.getWindowHandle();
+  await waitFor(async () => (await attribute("[data-library-page]", "data-library-condition")) === "ready", "the library to open", 30000);
+});
+
+afterAll(async () => {
+  topBar?.kill("SIGTERM");
+  if (app) {
+    const home = app.home;
+    await app.stop({ keepHome: true });
+    rmSync(home, { recursive: true, force: true });
+  }
+  bus.stop();
+});
+
+test("a recipe cooked from its page: cook mode steps with the keys, T starts timers, Finish resets", async () => {
+  await script("location.hash = arguments[0]", "#/library/all/items/r-soup");
+  await waitFor(async () => (await attribute("[data-recipe-page]", "data-recipe-page")) === "r-soup", "the recipe page", 20000);
+  await waitFor(async () => (await script<number>("return document.querySelectorAll('[data-ingredient] img').length")) >= 4, "the ingredient pictures");
+  expect(await script<string[]>("return [...document.querySelectorAll('[data-ingredient] img')].map((i) => i.getAttribute('src'))")).toEqual([
+    "/ingredient-pictures/tomato.webp",
+    "/ingredient-pictures/onion.webp",
+    "/ingredient-pictures/garlic.webp",
+    "/ingredient-pictures/herbs.webp",
+    "/ingredient-pictures/milk.webp",
+    "/ingredient-pictures/salt.webp",
+  ]);
+  expect(await script<boolean>("return [...document.querySelectorAll('[data-ingredient] img')].every((i) => i.complete && i.naturalWidth === 96)")).toBe(true);
+  await app.driver.findElement({ css: 'button[aria-label="One more"]' }).click();
+  await waitFor(async () => (await script<string>("return document.querySelector('[data-servings-label]').textContent")) === "5 bowls", "five bowls");
+  await new Promise((r) => setTimeout(r, 300));
+  await screenshot("recipe-page.png");
+
+  await app.driver.findElement({ css: "[data-start-cooking]" }).click();
+  await waitFor(async () => (await currentStep()) === "Step 1", "cook mode at step 1");
+  await press(Key.ARROW_RIGHT, "Step 2");
+  await press(Key.ARROW_DOWN, "Step 3");
+  await press(Key.ARROW_UP, "Step 2");
+  await app.driver.actions().sendKeys("t").perform();
+  await waitFor(async () => (await script<number>("return document.querySelectorAll('[data-cook-mode] [data-timer-chip]').length")) === 1, "the roast timer's chip");
+  await press(Key.ARROW_LEFT, "Step 1");
+  await new Promise((r) => setTimeout(r, 600));
+  await screenshot("cook-mode.png");
+  // Escape leaves cook mode and keeps the session: the page offers to continue.
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor(async () => (await script<boolean>("return !document.querySelector('[data-cook-mode]')")) === true, "cook mode to close");
+  expect(await attribute("[data-item-page]", "data-item-page")).toBe("r-soup");
+  expect(await script<string>("return document.querySelector('[data-start-cooking]').textContent")).toBe("Continue cooking");
+  await app.driver.findElement({ css: "[data-start-cooking]" }).click();
+  await waitFor(async () => (await currentStep()) === "Step 1", "cook mode back at step 1");
+  await press(Key.ARROW_DOWN, "Step 2");
+  await press(Key.ARROW_DOWN, "Step 3");
+  expect(await script<string>("return document.querySelector('[data-cook-primary]').textContent")).toBe("Finish");
+  await app.driver.findElement({ css: "[data-cook-primary]" }).click();
+  await waitFor(async () => (await script<boolean>("return !document.querySelector('[data-cook-mode]')")) === true, "Finish to close cook mode");
+  expect(await script<string>("return document.querySelector('[data-start-cooking]').textContent")).toBe("Start cooking");
+}, 60000);
+
+test("a timer ending while the main window is hidden: its notification, the tray title and the notch at the top, never active", async () => {
+  // A desktop top bar that reserves the top 28 points of the screen.
+  topBar = spawn("trayer", ["--edge", "top", "--widthtype", "percent", "--width", "100", "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"], {
+    env: app.env,
+    stdio: "ignore",
+  });
+  await waitFor(async () => x("xdotool", "search", "--onlyvisible", "--class", "trayer") !== "", "the top bar");
+  await script(`window.__trayTitles = [];
+    const send = window.fetch;
+    window.fetch = (input, init) => {
+      if (String(input).endsWith("/update_tray")) window.__trayTitles.push(JSON.parse(init.body).title);
+      return send(input, init);
+    };`);
+  // The method's first step holds an 8-second timer.
+  const rest = await app.driver.findElement({ css: '[data-method-step="1"] [data-timer-button="start"]' });
+  expect(await rest.getAttribute("aria-label")).toBe("Start a 8\u00a0s timer for Rest");
+  await rest.click();
+  await waitFor(async () => (await script<string[]>("return window.__trayTitles")).some((title) => /^Rest 0:0[0-8]$/.test(title ?? "")), "the counting tray title");
+
+  const mainWindow = x("xdotool", "search", "--onlyvisible", "--name", "^Quarn$").split("\n")[0];
+  x("xdotool", "mousemove", "960", "600");
+  execFileSync("wmctrl", ["-i", "-c", mainWindow], { env: app.env });
+  await waitFor(async () => notifications().some((n) => n.summary === "Rest is ready"), "the timer's notification", 20000);
+  expect(notifications().find((n) => n.summary === "Rest is ready")).toMatchObject({ summary: "Rest is ready", body: "Roast tomato soup" });
+  await waitFor(async () => (await script<string[]>("return window.__trayTitles")).at(-1) === "Rest is ready", "the tray title");
+
+  await waitFor(async () => notchWindow() !== undefined, "the notch");
+  const notch = notchWindow()!;
+  expect({ x: notch.x, y: notch.y }).toEqual({ x: (1920 - 384) / 2, y: 0 });
+  const active = x("xdotool", "getactivewindow");
+  expect(active).not.toBe(notch.id);
+  const notchPage = await (async () => {
+    for (const handle of await app.driver.getAllWindowHandles()) {
+      await app.driver.switchTo().window(handle);
+      if ((await app.driver.getCurrentUrl()).includes("timer-notch.html")) return handle;
+    }
+    return undefined;
+  })();
+  expect(notchPage).toBeDefined();
+  await waitFor(async () => (await script<string | null>("const e = document.querySelector('[data-notch-headline]'); return e && e.textContent")) === "Rest is ready", "the notch headline");
+  const shapeWidth = () => script<number>("return Math.round(document.querySelector('[data-timer-notch] .bg-content-dark').getBoundingClientRect().width)");
+  await waitFor(async () => (await shapeWidth()) === 360, "the notch to open", 5000).catch(async (error) => {
+    throw new Error(`${error} (width ${await shapeWidth()})`);
+  });
+  await new Promise((r) => setTimeout(r, 300));
+  execFileSync("import", ["-window", "root", "-crop", `384x92+${notch.x}+${notch.y}`, "+repage", join(artifacts, "timer-notch.png")], { env: app.env });
+  // Stop ends the timer; the notch folds and hides itself.
+  await app.driver.findElement({ css: "[data-notch-stop]" }).click();
+  await waitFor(async () => notchWindow() === undefined, "the notch to hide");
+  await app.driver.switchTo().window(mainHandle);
+  // The roast timer started in cook mode runs on and takes the tray title back.
+  await waitFor(async () => /^Roast \d+:\d\d$/.test((await script<string[]>("return window.__trayTitles")).at(-1) ?? ""), "the running timer's tray title");
+}, 60000);
