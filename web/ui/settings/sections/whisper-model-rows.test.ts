@@ -78,6 +78,12 @@ describe("languageOptions", () => {
     expect(english.at(-1)).toEqual({ value: "uk", label: "Ukrainian" });
   });
 
+  test("a locale that is not a language tag, such as the POSIX C locale, gives the default locale's names", () => {
+    const options = languageOptions("C");
+    expect(options).toHaveLength(18);
+    expect(options.map((option) => option.label)).toEqual(languageOptions(undefined).map((option) => option.label));
+  });
+
   test("German names sort with the German collation", () => {
     const labels = languageOptions("de").slice(1).map((option) => option.label);
     expect(labels.slice(0, 3)).toEqual(["Arabisch", "Chinesisch", "Deutsch"]);

@@ -106,15 +106,26 @@ function languageName(names: Intl.DisplayNames | null, code: string): string {
   }
 }
 
+// The locale when it is a language tag; a POSIX name such as "C" gives the default locale.
+function usableLocales(locale: string | undefined): string[] | undefined {
+  if (!locale) return undefined;
+  try {
+    return Intl.getCanonicalLocales(locale);
+  } catch {
+    return undefined;
+  }
+}
+
 // "Automatic" first, then the languages named in the locale and sorted by its collation.
 export function languageOptions(locale: string | undefined): LanguageOption[] {
+  const locales = usableLocales(locale);
   let names: Intl.DisplayNames | null = null;
   try {
-    names = new Intl.DisplayNames(locale ? [locale] : undefined, { type: "language" });
+    names = new Intl.DisplayNames(locales, { type: "language" });
   } catch {
     names = null;
   }
-  const collator = new Intl.Collator(locale ? [locale] : undefined);
+  const collator = new Intl.Collator(locales);
   const languages = LANGUAGE_CODES.map((code) => ({ value: code, label: languageName(names, code) }));
   languages.sort((a, b) => collator.compare(a.label, b.label));
   return [{ value: "auto", label: "Automatic" }, ...languages];
