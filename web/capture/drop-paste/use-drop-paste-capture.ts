@@ -82,7 +82,8 @@ export function useDropPasteCapture(options: DropPasteCaptureOptions) {
       if (!enabled || event.defaultPrevented || isLeftAlone(event.target)) return;
       const data = event.clipboardData;
       const files = Array.from(data?.files ?? []);
-      const text = (data?.getData("text/plain") ?? "").trim();
+      const plain: unknown = data?.getData("text/plain");
+      const text = typeof plain === "string" ? plain.trim() : "";
       const takeFiles = (listed: PendingFile[], more: number) => {
         const { taken, problems, left } = pastedFiles(listed);
         for (const problem of problems) onError(problem);
