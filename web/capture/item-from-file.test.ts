@@ -49,6 +49,18 @@ describe("itemFromFile", () => {
     });
   });
 
+  test.each([
+    ["scan.tiff", "image/tiff", "tiff"],
+    ["IMG_0042.HEIC", "", "heic"],
+    ["burst.heif", "image/heif", "heif"],
+  ])("%s that the web view can't decode is kept as a document", async (name, type, extension) => {
+    const failing = tools({ measureImage: async () => Promise.reject(new Error("The source image could not be decoded.")) });
+    const { item, files } = await itemFromFile(file(name, type), context(), failing);
+    expect(item.content).toEqual({ kind: "document", name, extension, size: "3 B", byteSize: 3, url: `files/original.${extension}` });
+    expect(item.thumbnail).toBeUndefined();
+    expect(files.map((f) => f.path)).toEqual([`files/original.${extension}`]);
+  });
+
   test("an octet-stream photo.png is treated as a PNG", async () => {
     const { item } = await itemFromFile(file("photo.png", "application/octet-stream"), context(), tools());
     expect(item.content.kind).toBe("image");

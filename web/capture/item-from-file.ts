@@ -41,6 +41,7 @@ export interface FileToItemTools {
 }
 
 const NATIVE_MEASURED = ["", "image/jpeg", "image/png", "image/webp"];
+const KEPT_AS_DOCUMENTS = ["image/tiff", "image/heic", "image/heif", "image/heic-sequence", "image/heif-sequence"];
 
 export async function measureImage(file: File, bytes: Uint8Array): Promise<ImageMetadata> {
   requireDesktopShell();
@@ -152,7 +153,11 @@ export async function itemFromFile(
       thumbnail = thumbnailFilePath;
       appearance = appearanceOf(colors);
     } catch {
-      throw new CaptureProblemError(captureProblem("imageUnopenable", file.name));
+      // Pictures the web view can't decode on this system are kept as documents, not refused.
+      if (!KEPT_AS_DOCUMENTS.includes(type)) throw new CaptureProblemError(captureProblem("imageUnopenable", file.name));
+      files.splice(1);
+      thumbnail = undefined;
+      content = undefined;
     }
   }
   if (!content) {
