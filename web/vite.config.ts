@@ -4,13 +4,14 @@ import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
 import { iconSetPlugin } from "./ui/kit/icons/icon-set-plugin.ts";
 import { siteLogoPlugin } from "./ui/site-icons/site-logo-plugin.ts";
+import { pdfAssetsPlugin } from "./documents/pdf-assets-plugin.ts";
 
 const pages = ["index", "settings", "quick-capture", "capture-hud", "timer-notch", "voice-recorder"];
 
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
-  plugins: [react(), tailwindcss(), iconSetPlugin(), siteLogoPlugin()],
+  plugins: [react(), tailwindcss(), iconSetPlugin(), siteLogoPlugin(), pdfAssetsPlugin()],
   // Module workers (the Markdown worker) load their grammars with dynamic imports.
   worker: { format: "es" },
   build: {

@@ -1,17 +1,24 @@
-// Documents: the Markdown document page, and the fallback stage with the format, the size and
+// Documents: the Markdown, CSV and Word document page, the sheet page, and the fallback stage with the format, the size and
 // the reason, which opens the file with the desktop's default application for its type (never
 // running it) or shows it in the file manager.
 import { useQuery } from "@tanstack/react-query";
+import { Suspense, lazy, useEffect, useRef, useState } from "react";
 import { documentFormatLabel } from "../../documents/document-kinds";
+import { readMarkdownInWorker } from "../../documents/markdown";
 import type { ItemContentOf } from "../../library/item-record";
-import { absoluteItemFilePath } from "../../library/native-command-bridge";
+import { absoluteItemFilePath, itemFilePath } from "../../library/native-command-bridge";
 import { openPath, revealInFileManager } from "../../pages/services/external-opener";
 import { showInFileManagerLabel } from "../../pages/services/desktop-wording";
+import { openUrl } from "../../pages/shell";
 import { resolvedAddress } from "../cards/card-support";
 import { defaultClipboardRoute } from "../actions/item-clipboard";
+import { SheetViewer } from "../documents/sheet-viewer";
 import { Icon, icons } from "../kit/icons";
+import { shortcutText } from "../layout/layout-shortcuts";
 import { useUiSound } from "../sounds/use-sound-patch";
-import { MarkdownPageView } from "./markdown-page-view";
+import { GridBackdrop } from "./grid-backdrop";
+import { isOpenableDocumentLink } from "./item-page-rules";
+import { PageBodyBoundary } from "./page-body-boundary";
 
 type Item = { id: string };
 type DocumentContent = ItemContentOf<"document">;
@@ -61,26 +68,81 @@ export function DocumentFallback({ item, content, reason }: { item: Item; conten
   );
 }
 
-async function fetchText(address: string): Promise<string> {
+// The viewers and their readers load with the first document opened, not with the window.
+const DocumentView = lazy(() => import("../documents/document-view").then((module) => ({ default: module.DocumentView })));
+
+type FetchedDocument = { format: "markdown" | "csv"; text: string } | { format: "word"; data: Uint8Array };
+
+async function fetchDocument(address: string, format: DocumentFormat): Promise<FetchedDocument> {
   const response = await fetch(address);
   if (!response.ok) throw new Error(`The file answered ${response.status}.`);
-  return response.text();
+  if (format === "word") return { format, data: new Uint8Array(await response.arrayBuffer()) };
+  return { format, text: await response.text() };
 }
 
-export function MarkdownDocumentPage({ item, content }: { item: Item; content: DocumentContent }) {
+type DocumentFormat = "markdown" | "csv" | "word";
+
+/** Links in documents open in the browser, and only for http, https and mailto. */
+export function openDocumentLink(target: string): void {
+  if (!isOpenableDocumentLink(target)) return;
+  void openUrl(target).catch((error) => console.error("❌ A document link couldn't be opened.", error));
+}
+
+function FindInTable({ value, onChange }: { value: string; onChange(value: string): void }) {
+  const ref = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === "f") {
+        event.preventDefault();
+        ref.current?.focus();
+        ref.current?.select();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+  return (
+    <label className="flex items-center gap-2 rounded-full border border-ink/10 bg-ink/5 px-3 py-1 text-[13px] text-ink/85">
+      <Icon icon={icons.search} size={13} />
+      <input
+        ref={ref}
+        type="search"
+        aria-label="Find in table"
+        placeholder="Find in table"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Escape" && value) {
+            event.stopPropagation();
+            onChange("");
+          }
+        }}
+        className="w-48 bg-transparent outline-none placeholder:text-ink/45"
+      />
+      <kbd className="text-[11px] text-ink/45">{shortcutText("F")}</kbd>
+    </label>
+  );
+}
+
+export function DocumentPage({ item, content, format }: { item: Item; content: DocumentContent; format: DocumentFormat }) {
   const address = resolvedAddress(item, content.url);
   const play = useUiSound();
+  const [find, setFind] = useState("");
+  const [wordText, setWordText] = useState("");
   const file = useQuery({
-    queryKey: ["item-document", item.id, content.url],
-    queryFn: () => fetchText(address!),
+    queryKey: ["item-document", item.id, content.url, format],
+    queryFn: () => fetchDocument(address!, format),
     enabled: address !== undefined,
     retry: false,
     staleTime: Infinity,
     gcTime: 60_000,
     refetchOnWindowFocus: false,
   });
+  const opened = file.data;
+  const copyText = opened ? ("text" in opened ? opened.text : wordText) : "";
+  const opening = <p className="py-16 text-center text-[14px] text-ink/55">Opening document…</p>;
   let body;
-  if (file.isPending) body = <p className="py-16 text-center text-[14px] text-ink/55">Opening document…</p>;
+  if (file.isPending) body = opening;
   else if (file.isError)
     body = (
       <div className="flex flex-col items-center gap-2 py-16 text-center">
@@ -91,30 +153,93 @@ export function MarkdownDocumentPage({ item, content }: { item: Item; content: D
         </button>
       </div>
     );
-  else if (file.data.trim() === "")
+  else if ("text" in opened! ? opened.text.trim() === "" : opened!.data.byteLength === 0)
     body = (
       <div className="flex flex-col items-center gap-1 py-16 text-center">
         <p className="text-[16px] font-semibold text-ink">Empty file</p>
         <p className="text-[13px] text-ink/60">There is nothing to preview yet.</p>
       </div>
     );
-  else body = <MarkdownPageView markdown={file.data} headingLinks />;
+  else
+    body = (
+      <Suspense fallback={opening}>
+        <DocumentView document={opened!} onOpenLink={openDocumentLink} onText={setWordText} find={find} readMarkdown={readMarkdownInWorker} />
+      </Suspense>
+    );
   return (
-    <div data-document-page className="absolute inset-0 overflow-y-auto bg-page-paper text-page-ink">
+    <div data-document-page={format} className="absolute inset-0 overflow-y-auto bg-page-paper text-page-ink">
       <div className="sticky top-0 z-10 flex justify-end bg-page-paper/85 px-6 py-2 backdrop-blur">
-        <button
-          type="button"
-          className={button}
-          disabled={!file.data}
-          onClick={() => {
-            if (file.data) void defaultClipboardRoute().writeText(file.data).then(() => play("copied"), () => undefined);
-          }}
-        >
-          <Icon icon={icons.copy} size={13} />
-          Copy text
-        </button>
+        {format === "csv" ? (
+          <FindInTable value={find} onChange={setFind} />
+        ) : (
+          <button
+            type="button"
+            className={button}
+            disabled={!copyText}
+            onClick={() => {
+              if (copyText) void defaultClipboardRoute().writeText(copyText).then(() => play("copied"), () => undefined);
+            }}
+          >
+            <Icon icon={icons.copy} size={13} />
+            Copy text
+          </button>
+        )}
       </div>
-      <div className="mx-auto w-full max-w-[820px] px-10 pb-24">{body}</div>
+      <div className={format === "csv" ? "w-full px-6 pb-12" : "mx-auto w-full max-w-[820px] px-10 pb-24"}>{body}</div>
+    </div>
+  );
+}
+
+/** Spreadsheets: the native sheet previews, or the fallback when there are none. */
+export function SheetPage({ item, content }: { item: Item; content: DocumentContent }) {
+  const fallback = (
+    <GridBackdrop className="absolute inset-0 overflow-y-auto">
+      <div className="mx-auto flex w-full max-w-[860px] flex-1 flex-col justify-center px-6 py-10">
+        <DocumentFallback item={item} content={content} />
+      </div>
+    </GridBackdrop>
+  );
+  let path: string | null = null;
+  try {
+    path = content.url.startsWith("files/") ? itemFilePath(item, content.url) : null;
+  } catch {
+    path = null;
+  }
+  if (!path) return fallback;
+  return <SheetViewer path={path} onOpenFile={() => openDocumentFile(item, content)} fallback={fallback} />;
+}
+
+const PdfReader = lazy(() => import("../documents/pdf-reader"));
+
+/** PDFs: the reader, loaded on first use, with the thumbnail on a paper sheet until it is ready. */
+export function PdfPage({ item, content }: { item: Item & { title: string; thumbnail?: string }; content: DocumentContent }) {
+  const address = resolvedAddress(item, content.url);
+  const preview = resolvedAddress(item, item.thumbnail);
+  const placeholder = (
+    <div className="absolute inset-0 overflow-hidden bg-page-paper">
+      <div className="mx-auto mt-8 aspect-[1/1.294] w-full max-w-[720px] bg-white shadow-md ring-1 ring-black/10">
+        {preview ? <img src={preview} alt="" className="w-full" /> : null}
+      </div>
+    </div>
+  );
+  const failed = (
+    <div className="flex flex-col items-center gap-2 py-24 text-center">
+      <p className="text-[15px] font-semibold text-ink">The PDF preview couldn’t open. Your file is still available.</p>
+      {address ? (
+        <a href={address} download={content.name || undefined} className="text-[13px] text-accent underline">
+          Download original PDF
+        </a>
+      ) : null}
+    </div>
+  );
+  if (!address) return failed;
+  return (
+    <div data-pdf-page className="absolute inset-0">
+      <PageBodyBoundary fallback={failed}>
+        <Suspense fallback={placeholder}>
+          <PdfReader title={item.title} url={address} previewImage={preview} />
+        </Suspense>
+      </PageBodyBoundary>
     </div>
   );
 }

@@ -4,7 +4,7 @@ import type { LibraryItem } from "../../library/item-rows";
 import type { ItemRecord } from "../../library/item-record";
 import { cn } from "../kit/class-names";
 import { CodeMode } from "./code-mode";
-import { DocumentFallback, MarkdownDocumentPage } from "./document-bodies";
+import { DocumentFallback, DocumentPage, PdfPage, SheetPage } from "./document-bodies";
 import { GridBackdrop } from "./grid-backdrop";
 import { documentBodyOf, isFramedBody, pageBodyOf, sourceButtonOf } from "./item-page-rules";
 import { CoverPage, LinkPage, OnlineVideoPage, PicturePage, ProductPage, SpotifyPage } from "./media-bodies";
@@ -84,17 +84,19 @@ export function ItemPageBody(props: ItemPageBodyProps) {
       return <NoteBody content={content} save={save} />;
     case "link":
       return <LinkPage item={item} content={content} />;
-    case "document":
-      // PDF and spreadsheet readers come with the document viewers; until then their fallback.
-      return body === "document" && documentBodyOf(content.extension, content.byteSize).body === "document" && isMarkdown(content.extension) ? (
-        <MarkdownDocumentPage item={item} content={content} />
-      ) : (
+    case "document": {
+      const routed = documentBodyOf(content.extension, content.byteSize);
+      if (routed.body === "pdf") return <PdfPage item={item} content={content} />;
+      if (routed.body === "sheet") return <SheetPage item={item} content={content} />;
+      if (routed.body === "document") return <DocumentPage item={item} content={content} format={routed.format} />;
+      return (
         <GridBackdrop className="absolute inset-0 overflow-y-auto">
           <div className="mx-auto flex w-full max-w-[860px] flex-1 flex-col justify-center px-6 py-10">
             <DocumentFallback item={item} content={content} />
           </div>
         </GridBackdrop>
       );
+    }
     default:
       return null;
   }
@@ -114,9 +116,4 @@ function QuoteBody({ quote, save }: { quote: PageQuote; save: ItemPageBodyProps[
       />
     </div>
   );
-}
-
-function isMarkdown(extension: string): boolean {
-  const routed = documentBodyOf(extension, 0);
-  return routed.body === "document" && routed.format === "markdown";
 }
