@@ -3,12 +3,18 @@
 // chosen there seen by the main window at once, and Integrations turning "Connected" once the
 // browser's host process has checked in. Screenshots of the general sections under artifacts/.
 import { spawn } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { inPage, pageLoaded, quarnExecutable, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { DesktopBus } from "./desktop-bus";
 import { manyItems, writeLibrary } from "./fixtures/library-items";
+
+const bus = new DesktopBus();
+const savedPath = process.env.PATH;
+let notificationsRecord = "";
+let panelsRecord = "";
 
 let app: RunningApp;
 let mainHandle = "";
@@ -61,7 +67,22 @@ function hostCheckIn(): Promise<string> {
   });
 }
 
+// The desktop's settings program: a script that records the panel it is asked to open.
+function recordingSettingsProgram(folder: string): void {
+  const bin = join(folder, "bin");
+  mkdirSync(bin, { recursive: true });
+  panelsRecord = join(folder, "panels.txt");
+  writeFileSync(join(bin, "gnome-control-center"), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${panelsRecord}'\n`);
+  chmodSync(join(bin, "gnome-control-center"), 0o755);
+  process.env.PATH = `${bin}:${savedPath}`;
+}
+
 beforeAll(async () => {
+  await bus.start();
+  notificationsRecord = join(bus.folder, "notifications.jsonl");
+  await bus.serve("notification-service.py", notificationsRecord);
+  process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  recordingSettingsProgram(bus.folder);
   app = await startApp((home) => writeLibrary(home, manyItems(6)));
   await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
@@ -85,6 +106,9 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.stop();
+  bus.stop();
+  delete process.env.DBUS_SESSION_BUS_ADDRESS;
+  process.env.PATH = savedPath;
 });
 
 test("the window opens at the asked section and Integrations turns connected after the host checks in", async () => {
@@ -156,10 +180,23 @@ test("a theme chosen in the settings window reaches the main window at once", as
   await screenshot("settings-appearance.png");
 });
 
-test("the notifications and shortcuts sections", async () => {
+const lines = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
+
+test("the notifications section posts its test notification and opens the desktop's notification settings; the shortcuts list", async () => {
   await showSection("Notifications");
-  await waitFor(async () => (await script<string>("return document.querySelector('main').textContent")).includes("Reminders"), "the reminders row");
+  const button = (label: string) => app.driver.findElement(By.xpath(`//main//button[normalize-space()='${label}']`));
+  await waitFor(async () => (await app.driver.findElements(By.xpath("//main//button[normalize-space()='System Settings']"))).length === 1, "the System Settings button");
   await screenshot("settings-notifications.png");
+  await (await button("Allow notifications")).click();
+  await waitFor(async () => lines(notificationsRecord).some((line) => line.includes("Notifications are on")), "the test notification", 15000);
+  expect(JSON.parse(lines(notificationsRecord).find((line) => line.includes("Notifications are on"))!)).toMatchObject({
+    summary: "Notifications are on",
+    body: "Quarn will tell you here when a reminder comes due.",
+  });
+  await waitFor(async () => (await script<string>("return document.querySelector('main').textContent")).includes("Sent. If nothing appeared"), "the sent line");
+  await (await button("System Settings")).click();
+  await waitFor(async () => lines(panelsRecord).includes("notifications"), "the notifications panel", 15000);
+
   await showSection("Shortcuts");
   expect(await script<number>("return document.querySelectorAll('main kbd').length")).toBeGreaterThan(12);
   expect(await script<string>("return document.querySelector('main').textContent")).toContain("Ctrl");
