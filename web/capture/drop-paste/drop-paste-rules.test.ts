@@ -28,6 +28,10 @@ describe("rejected drops", () => {
   ])("the validator on %s gives %s", (name, type, code) => {
     expect(kindValidator({ name, type })?.code ?? null).toBe(code);
   });
+
+  test("an item still being dragged, which has no name, is judged only on the drop", () => {
+    expect(kindValidator({ type: "image/png" } as { name: string; type: string })).toBeNull();
+  });
 });
 
 describe("pasted files", () => {

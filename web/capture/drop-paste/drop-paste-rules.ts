@@ -29,6 +29,8 @@ export function isLeftAlone(target: EventTarget | null, doc: Document = document
 
 /** A file the drop zone accepts by kind: unknown or switched-off kinds are refused. */
 export function kindValidator(file: Pick<FileFacts, "name" | "type">): { code: string; message: string } | null {
+  // While dragging, the items carry no name yet: they are judged on the drop.
+  if (typeof file.name !== "string") return null;
   const kind = kindOfFile(file);
   if (kind && kind.enabled) return null;
   return { code: "file-type-disabled", message: problemOfFile({ ...file, size: 0 })?.title ?? "" };
