@@ -3,6 +3,7 @@
 // stand-in model host with its progress row, and Google Drive connected from the Sync section
 // through the desktop's browser (a recording stand-in) and stand-in sign-in and Drive servers,
 // after which the main window syncs the library into that Drive. Everything is on 127.0.0.1.
+import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createServer, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -241,6 +242,23 @@ test("an OpenAI key is checked with the provider: a refused one is not kept, a w
   expect(await script("return localStorage.getItem('quarn.library-ai-enabled')")).toBe("true");
   expect(await (await app.driver.findElement(By.css('[role="switch"][aria-label="Use AI in my library"]'))).getAttribute("aria-checked")).toBe("true");
   await screenshot("settings-ai.png");
+
+  // The MCP setup names the server beside the executable and the library folder.
+  const serverPath = (await ipc<string>("mcp_server_path", {})).value;
+  const libraryFolder = (await ipc<string>("library_folder_path", {})).value;
+  const copy = await app.driver.findElement(By.xpath("//main//button[normalize-space()='Copy setup']"));
+  await waitFor(() => copy.isEnabled(), "the server's path");
+  await copy.click();
+  const setup = JSON.stringify({ mcpServers: { quarn: { command: serverPath, args: [libraryFolder] } } }, null, 2);
+  const pasted = () => {
+    try {
+      return execFileSync("xclip", ["-selection", "clipboard", "-o"], { env: app.env, timeout: 5000 }).toString();
+    } catch {
+      return "";
+    }
+  };
+  await waitFor(async () => pasted() === setup, "the setup on the clipboard");
+  expect(libraryFolder).toBe(join(app.home, "Quarn"));
 });
 
 test("a speech model downloads from the model host with its progress row, then can be used", async () => {
