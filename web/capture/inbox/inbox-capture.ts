@@ -50,6 +50,7 @@ export class InboxCapture {
   // Files captured in this window whose delete failed: never captured a second time.
   private readonly captured = new Set<string>();
   private retryWanted = true;
+  private listFailing = false;
 
   constructor(private readonly deps: InboxCaptureDependencies) {
     this.logger = deps.logger ?? createLogger("inbox");
@@ -96,8 +97,11 @@ export class InboxCapture {
     let names: string[];
     try {
       names = inboxOrder(await files.list(INBOX_FOLDER));
+      this.listFailing = false;
     } catch (error) {
-      this.logger.error("❌ The inbox couldn't be read.", error);
+      // Said once, not every two seconds, until the folder reads again.
+      if (!this.listFailing) this.logger.error("❌ The inbox couldn't be read.", error);
+      this.listFailing = true;
       return;
     }
     for (const name of names) {
