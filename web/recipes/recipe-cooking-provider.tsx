@@ -35,7 +35,7 @@ export interface OriginRect {
   height: number;
 }
 
-type Bell = Pick<HTMLAudioElement, "play" | "pause" | "currentTime">;
+type Bell = Pick<HTMLAudioElement, "play" | "pause" | "currentTime"> & { loop?: boolean };
 
 export interface RecipeCookingProviderProps {
   onTimerStart?: () => void;
@@ -69,6 +69,8 @@ function ringBell(bell: Bell | undefined, change: "ring" | "silence" | null): vo
     return;
   }
   try {
+    // It rings on until the last ready timer is stopped.
+    bell.loop = true;
     bell.currentTime = 0;
     bell.play().catch((error: unknown) => console.error("❌ The kitchen bell couldn't ring.", error));
   } catch (error) {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 process.env.TZ = "Europe/Berlin";
-import { pendingReminder, readReminderTime, reminderPresets } from "./reminder-presets";
+import { pendingReminder, readReminderTime, reminderPresets, reminderTimeLabel } from "./reminder-presets";
 
 const local = (text: string) => new Date(text); // no zone suffix: local time
 const presets = (now: string) => reminderPresets(local(now)).map((p) => [p.label, p.at.toString()]);
@@ -52,4 +52,34 @@ test("a reminder is pending until it has been shown", () => {
   expect(pendingReminder({})).toBeNull();
   expect(pendingReminder({ reminder: { at: "2026-12-17T08:00:00.000Z" } })?.toISOString()).toBe("2026-12-17T08:00:00.000Z");
   expect(pendingReminder({ reminder: { at: "2026-12-17T08:00:00.000Z", notifiedAt: "2026-12-17T08:00:01.000Z" } })).toBeNull();
+});
+
+describe("typed times around a clock change and relative times", () => {
+  // Saturday 28 March 2026, the day before Berlin's clocks go forward.
+  const now = local("2026-03-28T10:00:00");
+
+  test.each([
+    ["tomorrow", "2026-03-29T09:00"],
+    ["tomorrow 7pm", "2026-03-29T19:00"],
+    ["sunday 3am", "2026-03-29T03:00"],
+    ["monday", "2026-03-30T09:00"],
+  ])("%s", (text, expected) => {
+    const reading = readReminderTime(text, now);
+    expect(reading.kind).toBe("time");
+    if (reading.kind !== "unreadable") expect(reading.at.toString()).toBe(at(expected));
+  });
+
+  test("in 30 minutes keeps its minutes, without seconds", () => {
+    const reading = readReminderTime("in 30 minutes", local("2026-12-16T17:59:42"));
+    expect(reading.kind === "time" && reading.at.toString()).toBe(at("2026-12-16T18:29"));
+  });
+});
+
+test.each([
+  ["2026-12-16T18:00", "6:00 PM"],
+  ["2026-12-18T15:00", "Fri 3:00 PM"],
+  ["2026-12-30T09:00", "Wed, Dec 30, 9:00 AM"],
+  ["2027-01-04T09:00", "Mon, Jan 4, 2027, 9:00 AM"],
+])("a reminder at %s reads %s", (time, label) => {
+  expect(reminderTimeLabel(local(time), local("2026-12-16T17:59:00"))).toBe(label);
 });
