@@ -1,4 +1,4 @@
-// The event pass, the place card, the GitHub cards, the document card and the recipe card.
+// The event pass, the place card, the GitHub cards and the document card.
 import { useEffect, useMemo, useState } from "react";
 import type { ItemContentOf } from "../../library/item-record";
 import { languageShares } from "../../library/display/card-text";
@@ -294,24 +294,6 @@ export function DocumentCard({ item, content }: { item: { id: string; thumbnail?
       <div className="absolute inset-x-0 bottom-0 flex items-center gap-2 bg-gradient-to-t from-paper via-paper/90 to-transparent px-3.5 pb-3 pt-8">
         <span className="rounded bg-paper-foreground/80 px-1.5 py-0.5 text-[10px] font-bold text-paper">{format}</span>
         <span className="min-w-0 truncate text-[12.5px] font-semibold text-paper-foreground">{content.name}</span>
-      </div>
-    </div>
-  );
-}
-
-export function RecipeCard({ item, title, publication, picture }: { item: { id: string }; title: string; publication?: string; picture?: string }) {
-  const address = resolvedAddress(item, picture);
-  const [failed, fail] = usePictureFailure(address);
-  return (
-    <div data-card-kind="recipe" className="overflow-hidden rounded-2xl bg-recipe-paper text-[#2b2722] shadow-sm ring-1 ring-inset ring-[#000]/5">
-      {address && !failed ? (
-        <div className="relative aspect-[4/3] w-full">
-          <RemotePicture src={address} onError={fail} className="absolute inset-0 h-full w-full object-cover" />
-        </div>
-      ) : null}
-      <div className="p-4">
-        {publication ? <p className="text-[11px] font-semibold uppercase tracking-[0.12em] opacity-55">{publication}</p> : null}
-        <p className="mt-1 line-clamp-3 font-editorial text-[18px] font-semibold leading-tight">{decodedText(title)}</p>
       </div>
     </div>
   );
