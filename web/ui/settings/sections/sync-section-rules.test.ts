@@ -28,7 +28,8 @@ describe("syncStatusText", () => {
     process.env.TZ = "UTC";
   });
   afterAll(() => {
-    process.env.TZ = zone;
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
   });
   test.each([
     [{ state: "failed", problem: "Google Drive isn't connected. Connect it in Settings › Sync." }, "Google Drive isn't connected. Connect it in Settings › Sync.", true],
