@@ -20,6 +20,24 @@ const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T
 const pdf = numberedPdf(300);
 const word = wordWithLocalLinks();
 const csv = longCsv(10_000);
+const markdown = [
+  "# Garden plan",
+  "",
+  "```mermaid",
+  "graph TD",
+  "  A[Seed] --> B[Sprout]",
+  "  B --> C[Harvest]",
+  "```",
+  "",
+  "<script>window.hostileRan = true</script>",
+  "",
+  "See [the shell](/bin/sh) and [the planting notes](#planting).",
+  "",
+  "## Planting",
+  "",
+  "Beans in May.",
+  "",
+].join("\n");
 
 function documentItem(id: string, title: string, extension: string, byteSize: number): FixtureItem {
   return {
@@ -62,15 +80,17 @@ describe("documents", () => {
         documentItem("d-pdf", "Three hundred pages", "pdf", pdf.byteLength),
         documentItem("d-word", "Quarterly notes.docx", "docx", word.byteLength),
         documentItem("d-csv", "Towns.csv", "csv", Buffer.byteLength(csv)),
+        documentItem("d-md", "Garden plan.md", "md", Buffer.byteLength(markdown)),
       ]);
       const files = (id: string) => join(home, "Quarn", "items", id, "files");
       writeFileSync(join(files("d-pdf"), "original.pdf"), pdf);
       writeFileSync(join(files("d-word"), "original.docx"), word);
       writeFileSync(join(files("d-csv"), "original.csv"), csv);
+      writeFileSync(join(files("d-md"), "original.md"), markdown);
     });
     await pageLoaded(app);
     await waitFor(async () => (await script<string | null>(app, "return document.querySelector('[data-library-page]')?.getAttribute('data-library-condition') ?? null")) === "ready", "the library to open", 200000);
-    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length")) === 3, "the three documents", 60000);
+    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length")) === 4, "the four documents", 60000);
   }, 240000);
 
   afterAll(async () => {
@@ -166,6 +186,20 @@ describe("documents", () => {
       "the filtered summary",
     );
     expect(await script<number>(app, "return document.querySelector('.document-table').scrollTop")).toBe(0);
+    await closeItem(app);
+  });
+
+  test("a Markdown file draws its Mermaid diagram, runs none of its scripts and keeps its links in the page", async () => {
+    await openItem(app, "d-md", "[data-document-page='markdown'] .markdown-document h1");
+    await waitFor(async () => script<boolean>(app, "return !!document.querySelector('.markdown-document .markdown-mermaid svg')"), "the diagram", 30000);
+    expect(await script<unknown>(app, "return window.hostileRan ?? null")).toBeNull();
+    expect(await script<number>(app, "return document.querySelectorAll('.markdown-document script').length")).toBe(0);
+    const before = await script<string>(app, "return location.href");
+    await app.driver.findElement({ xpath: "//div[contains(@class,'markdown-document')]//a[normalize-space()='the shell']" }).click();
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await script<string>(app, "return location.href")).toBe(before);
+    await new Promise((r) => setTimeout(r, 300));
+    await screenshot(app, "documents-markdown.png");
     await closeItem(app);
   });
 });

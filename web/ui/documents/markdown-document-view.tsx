@@ -84,7 +84,7 @@ export function MarkdownDocumentView({ markdown, onOpenLink, readMarkdown = mark
 
   if (current.failed) return <pre className="document-plain">{markdown}</pre>;
   return (
-    <div className="markdown-document" onClick={(event) => followDocumentLink(event, onOpenLink)}>
+    <div data-markdown-view className="markdown-document" aria-busy={!current.tree} onClick={(event) => followDocumentLink(event, onOpenLink)}>
       {current.tree
         ? toJsxRuntime(current.tree as Root, { Fragment, jsx, jsxs, passNode: true, components, ignoreInvalidStyle: true })
         : null}

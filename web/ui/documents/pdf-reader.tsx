@@ -157,7 +157,7 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
               <div
                 key={index}
                 data-page-number={index + 1}
-                className="pdf-page relative shrink-0 bg-white shadow-md ring-1 ring-black/10"
+                className="pdf-page relative shrink-0 bg-white shadow-[0_1px_8px_rgb(0_0_0/0.16)]"
                 style={{ width, height: Math.round(width * ratio) }}
               >
                 {pdf && drawn.has(index + 1) ? (

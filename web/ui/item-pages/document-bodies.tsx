@@ -217,7 +217,7 @@ export function PdfPage({ item, content }: { item: Item & { title: string; thumb
   const preview = resolvedAddress(item, item.thumbnail);
   const placeholder = (
     <div className="absolute inset-0 overflow-hidden bg-page-paper">
-      <div className="mx-auto mt-8 aspect-[1/1.294] w-full max-w-[720px] bg-white shadow-md ring-1 ring-black/10">
+      <div className="mx-auto mt-8 aspect-[1/1.294] w-full max-w-[720px] bg-white shadow-[0_1px_8px_rgb(0_0_0/0.16)]">
         {preview ? <img src={preview} alt="" className="w-full" /> : null}
       </div>
     </div>
