@@ -3,6 +3,7 @@ import { waitFor } from "@testing-library/react";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
+import { MotionGlobalConfig } from "motion/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import type { Logger } from "../../library/logger";
 import type { XBookmarkPost } from "../inbox/inbox-entries";
@@ -10,6 +11,7 @@ import { X_BOOKMARKS_PAGE, XBookmarksImport, type XImportServices } from "./x-bo
 import { XImportPage } from "./x-import-page";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+MotionGlobalConfig.skipAnimations = true;
 
 let root: Root | undefined;
 let container: HTMLElement | undefined;

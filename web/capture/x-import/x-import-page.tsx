@@ -1,7 +1,7 @@
 // The X bookmarks import page ("/imports"): eight post cards around a centre card that shows
 // the phase, the running count and the buttons to open X, close or go to the bookmarks.
 import { motion, useReducedMotion, useSpring, useTransform } from "motion/react";
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useNavigate } from "react-router";
 import { openExternalUrl } from "../../pages/services/external-opener";
 import { AppButton } from "../../ui/kit/buttons";
@@ -18,12 +18,17 @@ export interface XImportPageProps {
 }
 
 function PostCard({ post, lines, media }: { post: RecentPost | undefined; lines: number; media: boolean }) {
+  // What the card holds when the page opens shows at once; later posts fade in.
+  const opened = useRef(false);
+  useEffect(() => {
+    opened.current = true;
+  }, []);
   return (
     <div className="w-[240px] rounded-2xl border border-ink/10 bg-desktop-raised p-3 shadow-[0_8px_30px_rgba(0,0,0,0.08)]">
       {/* A new key mounts the content afresh: it fades in from a blur. */}
       <motion.div
         key={post?.id ?? "empty"}
-        initial={{ opacity: 0, filter: "blur(8px)" }}
+        initial={opened.current ? { opacity: 0, filter: "blur(8px)" } : false}
         animate={{ opacity: 1, filter: "blur(0px)" }}
         transition={{ duration: 0.6 }}
       >
