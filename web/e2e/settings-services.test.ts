@@ -89,6 +89,13 @@ function recordingBrowser(home: string): string {
   return record;
 }
 
+async function changesSeenByMain(): Promise<string[]> {
+  await app.driver.switchTo().window(mainHandle);
+  const changes = await script<string[]>("return window.__settingsChanges");
+  await app.driver.switchTo().window(settingsHandle);
+  return changes;
+}
+
 const lines = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
 
 async function ipc<T>(command: string, body: unknown): Promise<{ ok: boolean; value: T }> {
@@ -184,6 +191,11 @@ beforeAll(async () => {
   await app.driver.navigate().refresh();
   await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
+  // The settings window's changes as the main window receives them.
+  await script(`window.__settingsChanges = [];
+    document.addEventListener("quarn-shell-event", (event) => {
+      if (event.detail?.event === "settings://change") window.__settingsChanges.push(event.detail.payload?.type);
+    });`);
   expect((await ipc("open_settings_window", { section: "ai" })).ok).toBe(true);
   await waitFor(
     async () => {
@@ -241,6 +253,10 @@ test("an OpenAI key is checked with the provider: a refused one is not kept, a w
   expect(JSON.parse(secret.value)).toEqual({ provider: "openai", apiKey: "sk-works" });
   expect(await script("return localStorage.getItem('quarn.library-ai-enabled')")).toBe("true");
   expect(await (await app.driver.findElement(By.css('[role="switch"][aria-label="Use AI in my library"]'))).getAttribute("aria-checked")).toBe("true");
+  // One announcement for the saved key; none for the refused one.
+  await waitFor(async () => (await changesSeenByMain()).length > 0, "the main window to hear of the key");
+  await new Promise((r) => setTimeout(r, 500));
+  expect(await changesSeenByMain()).toEqual(["library-ai"]);
   await screenshot("settings-ai.png");
 
   // The MCP setup names the server beside the executable and the library folder.
@@ -318,7 +334,5 @@ test("Connect in the Sync section signs in to Google through the browser, and th
   const before = drive.calls.length;
   await (await app.driver.findElement(By.xpath("//main//button[normalize-space()='Sync now']"))).click();
   await waitFor(async () => drive.calls.length > before, "another run", 30000);
-  await app.driver.switchTo().window(mainHandle);
-  expect(await script("return localStorage.getItem('quarn.sync-method')")).toBe("google-drive");
-  await app.driver.switchTo().window(settingsHandle);
+  expect(await changesSeenByMain()).toEqual(["library-ai", "ready", "sync-method", "sync-now"]);
 });
