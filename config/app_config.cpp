@@ -7,7 +7,8 @@ namespace quarn::app_config {
 namespace {
 
 // The update signing key: a minisign public key file (comment line and key line) in Base64.
-constexpr const char* kUpdatePublicKey = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMEUwNkI0RjlCRDNGOTM2MwpSV1Jqa3orOStiUUdEdWRBNkcvM2FRMnRKdjNuU1JsSjc3ZWNkNWxnOGFNd0crUFNQZ3NPL2lrSAo=";
+// Its secret half is never kept in the repository.
+constexpr const char* kUpdatePublicKey = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgREI0NkRERTVBQ0ZGOUFDNwpSV1RIbXYrczVkMUcyNDVaWWdhbDlnVGVYczdtMnFPSTUzMWxnYWxsUkdlMlNzaEsxdUxjRWwzcwo=";
 
 Configuration build() {
     Configuration c;
