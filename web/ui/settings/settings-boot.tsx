@@ -4,7 +4,7 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { createRoot } from "react-dom/client";
 import { loadLibraryFolderPath, openDesktopLibrary } from "../../library/native-command-bridge";
-import type { LibraryService } from "../../library/library-service";
+import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { createWindowQueryClient, followWindowFocus } from "../../pages/main-window/query-client";
 import { MotionSettings } from "../kit/motion-settings";
 import { TOOLTIP_DELAY_MS, TooltipProvider } from "../kit/tooltip-provider";
@@ -27,7 +27,10 @@ export interface SettingsAppProps {
   openLibrary?: () => Promise<LibraryService>;
 }
 
-const openSettingsLibrary = () => openDesktopLibrary();
+// The settings page's own library over the same files; the welcome items are the main window's
+// to add, so this instance never adds them to a brand-new library.
+const openSettingsLibrary = () =>
+  openDesktopLibrary((collaborators) => openLibraryService({ ...collaborators, readWelcomePhoto: undefined }));
 
 export function SettingsApp({ queryClient, search, libraryFolderPath, openLibrary = openSettingsLibrary }: SettingsAppProps) {
   return (
