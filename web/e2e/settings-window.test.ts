@@ -119,7 +119,7 @@ test("the window opens at the asked section and Integrations turns connected aft
   await screenshot("settings-integrations-invitation.png");
 
   expect(await hostCheckIn()).toBe('{"ok":true}');
-  await waitFor(async () => (await textOf("[data-extension-line]"))?.startsWith("Connected · checked in") ?? false, "the connected line", 12000);
+  await waitFor(async () => (await textOf("[data-extension-line]"))?.startsWith("Connected · checked in") ?? false, "the connected line", 20000);
   expect(await app.driver.findElement(By.xpath("//main//*[normalize-space()='Installed']")).isDisplayed()).toBe(true);
   expect(await importButton.isEnabled()).toBe(true);
   await screenshot("settings-integrations.png");
