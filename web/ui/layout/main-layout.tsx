@@ -12,6 +12,7 @@ import { NoticesHost } from "../actions/notices-host";
 import { trayTimers, useOptionalCookingOverview } from "../../recipes/recipe-cooking-provider";
 import { useTrayBridge } from "../actions/tray-bridge";
 import { LibrarySidebar } from "../sidebar/library-sidebar";
+import { UpdateBanner } from "../updates/update-banner";
 import { ItemInspector } from "../inspector/item-inspector";
 import { HeaderBar } from "./header-bar";
 import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
@@ -158,7 +159,7 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
       <div data-region="sidebar-column" className="flex h-full shrink-0 flex-col bg-desktop-sidebar" style={{ width: sidebarWidth }}>
         <div data-window-strip style={{ height: HEADER_HEIGHT }} className="shrink-0" />
         <div data-region="sidebar" className="min-h-0 flex-1">
-          <LibrarySidebar collapsed={collapsed} sync={syncLine} onOpenSettings={(section) => void openSettingsWindow(shell, section ?? null)} />
+          <LibrarySidebar collapsed={collapsed} sync={syncLine} updateBanner={<UpdateBanner collapsed={collapsed} />} onOpenSettings={(section) => void openSettingsWindow(shell, section ?? null)} />
         </div>
       </div>
       <div data-region="sidebar-border" className="h-full w-px shrink-0 bg-ink/10" />
