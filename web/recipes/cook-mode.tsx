@@ -103,7 +103,7 @@ export function CookModeView({ recipeKey, item, recipe, origin = null }: CookMod
       className="fixed inset-0 z-[60] flex flex-col overflow-hidden bg-recipe-paper text-ink"
     >
       {picture ? (
-        <img src={picture} alt="" aria-hidden referrerPolicy="no-referrer" draggable={false} className="pointer-events-none absolute inset-0 size-full scale-125 object-cover opacity-20 blur-3xl dark:opacity-30" />
+        <img src={picture} alt="" aria-hidden referrerPolicy="no-referrer" draggable={false} className="pointer-events-none absolute inset-0 size-full scale-125 object-cover opacity-20 blur-3xl [[data-theme=dark]_&]:opacity-30" />
       ) : null}
       <header className="relative flex flex-col gap-3 px-8 pt-6">
         <div className="flex items-center gap-3">

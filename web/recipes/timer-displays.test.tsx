@@ -3,7 +3,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MotionConfig, MotionGlobalConfig } from "motion/react";
 import { useEffect, type ReactNode } from "react";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, useLocation } from "react-router";
 import { afterEach, expect, test, vi } from "vitest";
 import type { CookingTimer } from "./cooking-sessions";
 import { setIngredientPictureIndex } from "./ingredient-picture-index";
@@ -197,4 +197,16 @@ test("a card with four ticking timers names two, then +2; without minutes or tim
   expect(stew.querySelector("[data-recipe-dial]")!.getAttribute("aria-label")).toBe("Beef, 1:40 left");
   expect(salad.querySelector("[data-recipe-dial]")).toBeNull();
   expect(salad.querySelector("[data-paper-grain]")).not.toBeNull();
+});
+
+test("open from the notch brings the main window back on the recipe's page in the view all", async () => {
+  const fake = fakeChannel();
+  function Where() {
+    return <output data-testid="where">{useLocation().pathname}</output>;
+  }
+  render(inKitchen(<><TimerNotchBridge channel={fake.channel} /><Where /></>, "/library/inbox"));
+  await act(async () => {});
+  fake.action({ type: "open", recipeKey: "soup one" });
+  expect(fake.calls).toContain("main");
+  expect(screen.getByTestId("where").textContent).toBe("/library/all/items/soup%20one");
 });
