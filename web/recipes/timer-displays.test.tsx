@@ -28,9 +28,18 @@ function fakeChannel() {
   let snapshot: ((timers: NotchEntry[]) => void) | null = null;
   let action: ((action: NotchAction) => void) | null = null;
   const channel: TimerNotchChannelType = {
-    show: async () => void calls.push("show") ?? null,
-    hide: async () => void calls.push("hide") ?? null,
-    showMainWindow: async () => void calls.push("main") ?? null,
+    show: async () => {
+      calls.push("show");
+      return null;
+    },
+    hide: async () => {
+      calls.push("hide");
+      return null;
+    },
+    showMainWindow: async () => {
+      calls.push("main");
+      return null;
+    },
     sendSnapshot: async (timers) => void calls.push(`snapshot ${timers.map((t) => t.name).join(",")}`),
     sendAction: async (sent) => void calls.push(`action ${JSON.stringify(sent)}`),
     onSnapshot: async (handler) => {
