@@ -131,3 +131,31 @@ test("files copied in a file manager are pasted into the main window as items", 
   await waitFor(() => cardShown(list.id), "the pasted file's card", 15000);
   await screenshot("capture-pasted-files.png");
 }, 90000);
+
+test("X bookmarks sent by the extension fill the import page and land in the X bookmarks view", async () => {
+  await script(`location.hash = "#/imports";`);
+  await waitFor(() => script<boolean>(`return document.querySelector("[data-import-phase='start']") !== null`), "the import page", 15000);
+  await screenshot("x-import-start.png");
+  const authors = ["Mara Quill", "Tobin Reyes", "Ines Varga", "Oskar Lind", "Priya Nand", "Jules Amar", "Hana Ito", "Leo Brandt", "Sofia Kern", "Ravi Das"];
+  const posts = authors.map((author, i) => ({
+    id: String(1_800_000_000_000 + i),
+    handle: author.split(" ")[0].toLowerCase(),
+    author,
+    text: `Bookmark ${i + 1}: a thread worth keeping about quiet tools and slow software.`,
+    date: `2026-11-${String(10 + i).padStart(2, "0")}T09:00:00.000Z`,
+    media: [],
+  }));
+  const reply = await saveThroughHost({ kind: "x-bookmarks", importId: "e2e", posts, finished: true });
+  expect(reply).toBe('{"ok":true}');
+  await waitFor(() => script<boolean>(`return document.querySelector("[data-import-phase='done']") !== null`), "the import done", 20000);
+  await waitFor(() => script<boolean>(`return document.querySelector("[data-import-count='10']") !== null`), "the count of ten", 10000);
+  await new Promise((r) => setTimeout(r, 2500));
+  await screenshot("x-import-done.png");
+  expect(await script<string>(`return document.querySelector("[data-import-card]").textContent`)).toContain("Imported to X bookmarks");
+  expect(items().filter((item) => item.record.content?.post?.xBookmark === true)).toHaveLength(10);
+  await retryUntil(
+    async () => (await app.driver.findElement({ css: "[data-import-primary]" })).click(),
+    async () => (await app.driver.getCurrentUrl()).endsWith("#/library/x-bookmarks"),
+    "the X bookmarks view",
+  );
+}, 90000);

@@ -61,12 +61,12 @@ export function xImportTexts({ phase, progress }: XImportState): XImportTexts {
 // The eight background cards: where each sits around the centre, its tilt, its text lines and
 // whether it shows a media block.
 export const BACKGROUND_CARDS = [
-  { x: -470, y: -250, tilt: -6, lines: 3, media: true },
-  { x: 30, y: -330, tilt: 3, lines: 2, media: false },
-  { x: 440, y: -220, tilt: 7, lines: 3, media: false },
-  { x: -560, y: 60, tilt: 4, lines: 2, media: false },
-  { x: 520, y: 90, tilt: -5, lines: 2, media: true },
-  { x: -420, y: 330, tilt: -3, lines: 3, media: false },
-  { x: 60, y: 360, tilt: 5, lines: 2, media: true },
-  { x: 430, y: 380, tilt: -7, lines: 3, media: false },
+  { x: -400, y: -230, tilt: -6, lines: 3, media: true },
+  { x: 10, y: -300, tilt: 3, lines: 2, media: false },
+  { x: 400, y: -210, tilt: 7, lines: 3, media: false },
+  { x: -440, y: 50, tilt: 4, lines: 2, media: false },
+  { x: 430, y: 70, tilt: -5, lines: 2, media: true },
+  { x: -380, y: 290, tilt: -3, lines: 3, media: false },
+  { x: 30, y: 310, tilt: 5, lines: 2, media: true },
+  { x: 390, y: 300, tilt: -7, lines: 3, media: false },
 ] as const;
