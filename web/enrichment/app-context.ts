@@ -4,6 +4,7 @@ import { sha256Hex } from "../library/sha256";
 import type { FetchFunction } from "./ai-fetch";
 import type { LibraryAiService } from "./library-ai-service";
 import type { TranscriptionServices } from "../transcription/transcription-service";
+import type { DocumentPreviewService } from "../documents/preview/document-previews";
 
 export interface JobPictures {
   // The window shell's fetch through its HTTP plug-in.
@@ -21,6 +22,8 @@ export interface AppContext {
   refreshSemanticSearch(): Promise<void>;
   // The engines of the transcribe-audio job.
   transcription?: TranscriptionServices;
+  // Thumbnails, colours, page counts and PDF words of the prepare-document job.
+  documents?: DocumentPreviewService;
   // Asks the window's sync to push local changes, where sync runs.
   syncChanges?(): void;
 }

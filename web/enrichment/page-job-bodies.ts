@@ -1,5 +1,6 @@
 // The work of the main window's jobs, made once per page with the page's own services.
 import { createImageProcessing } from "../documents/image-processing";
+import { prepareDocumentBody } from "../documents/preview/prepare-document-job";
 import { pageIndexingBodies } from "./indexing/page-indexing";
 import { keepItemMediaBody } from "./keep-item-media";
 import { pageLinkEnrichmentQueue } from "./links/link-enrichment-queue";
@@ -24,6 +25,7 @@ export function pageJobBodies(): MainWindowJobBodies {
       readMapsAccess: () => readMapsAccess(),
       failedPictureUrls: new Set(),
     }),
+    "prepare-document": prepareDocumentBody(),
     ...pageIndexingBodies(),
     "transcribe-audio": transcribeAudioBody(),
   };

@@ -17,6 +17,9 @@ import { pageJobBodies } from "./page-job-bodies";
 import { readAiKey } from "./ai-key";
 import { aiBaseUrlSetting } from "./ai-settings";
 import { createTranscriptionServices } from "../transcription/transcription-service";
+import { createImageProcessing } from "../documents/image-processing";
+import { createDocumentPreviews } from "../documents/preview/document-previews";
+import { openPagePdf } from "../documents/preview/page-pdf";
 
 const jobsLog = createLogger(BACKGROUND_JOBS_LOGGER);
 
@@ -46,6 +49,7 @@ export function createPageJobs(client: QueryClient, bodies: MainWindowJobBodies 
       openAiBaseUrl: () => aiBaseUrlSetting("openai").read(),
       fetch: (input, init) => shellFetch(input, init),
     }),
+    documents: createDocumentPreviews({ pictures: createImageProcessing(), openPdf: openPagePdf }),
   };
   return { runner: createMainWindowRunner({ app, network, bodies }), cloudSync, app };
 }
