@@ -43,10 +43,12 @@ export function TranscriptPanel({ item, audio, player, View, job, copyText }: Tr
   return (
     <div data-transcript-panel data-status={state.status} className="flex min-h-0 flex-col">
       {state.showsHeader ? (
-        <div className="flex items-center gap-2 border-b border-ink/8 px-4 py-2">
-          {state.engineLabel ? <span className="min-w-0 flex-1 truncate text-[12px] text-muted">{state.engineLabel}</span> : <span className="flex-1" />}
-          <AppSmallButton onClick={() => transcribe(true)}>Transcribe again</AppSmallButton>
-          <AppSmallButton onClick={() => void copy(state.text).catch(() => undefined)}>Copy transcript</AppSmallButton>
+        <div className="flex flex-col gap-1.5 border-b border-ink/8 px-4 py-2">
+          {state.engineLabel ? <span className="truncate text-[12px] text-muted">{state.engineLabel}</span> : null}
+          <div className="flex items-center gap-2">
+            <AppSmallButton onClick={() => transcribe(true)}>Transcribe again</AppSmallButton>
+            <AppSmallButton onClick={() => void copy(state.text).catch(() => undefined)}>Copy transcript</AppSmallButton>
+          </div>
         </div>
       ) : null}
       <View

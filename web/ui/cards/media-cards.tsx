@@ -4,6 +4,7 @@ import type { ItemContentOf, ItemRecord } from "../../library/item-record";
 import { fittedFontSize } from "../../library/display/durations";
 import { openingSplit, pictureAspect } from "../../library/display/card-text";
 import { Icon, icons } from "../kit/icons";
+import { PLATFORM_HOSTS } from "../../library/platform-hosts";
 import { SiteIcon } from "../site-icons";
 import { initials, linkCaption, postCaption } from "./card-formulas";
 import { CoverBackdrop, decodedText, MediaFrame, PlayMark, RemotePicture, resolvedAddress, usePictureFailure } from "./card-support";
@@ -157,7 +158,7 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
             <p className="truncate text-[13px] font-semibold">{post.author}</p>
             {post.date ? <p className="text-[11px] text-paper-foreground/55">{post.date}</p> : null}
           </div>
-          <span className="rounded bg-[#0a66c2] px-1 text-[11px] font-bold text-[#fff]">in</span>
+          <SiteIcon url={`https://${PLATFORM_HOSTS.linkedin.main}/`} className="size-5 rounded-[4px]" />
         </div>
         {opening ? (
           <p className="mt-3 line-clamp-4 font-semibold leading-tight" style={{ fontSize: fittedFontSize(opening, 19, 15, 36) }}>
@@ -166,9 +167,14 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
         ) : null}
         {rest ? <p className={`mt-2 whitespace-pre-line text-[13px] text-paper-foreground/75 ${showPicture ? "line-clamp-3" : "line-clamp-6"}`}>{rest}</p> : null}
         {post.article ? (
-          <div className="mt-3 rounded-xl bg-paper-foreground/5 p-3 text-[12px]">
-            <p className="text-paper-foreground/55">{post.article.source}</p>
-            <p className="line-clamp-2 font-semibold">{decodedText(post.article.title)}</p>
+          <div data-linked-article className="mt-3 flex items-center gap-3 overflow-hidden rounded-xl bg-paper-foreground/[0.04] p-2.5 ring-1 ring-inset ring-paper-foreground/10">
+            <span className="flex size-10 shrink-0 items-center justify-center rounded-lg bg-[#0a66c2]/10 text-[#0a66c2]">
+              <Icon icon={icons.fileText} size={18} />
+            </span>
+            <span className="min-w-0 flex-1">
+              <span className="block truncate text-[10px] font-semibold tracking-[0.08em] text-paper-foreground/55 uppercase">{decodedText(post.article.source)}</span>
+              <span className="line-clamp-2 text-[12px] leading-snug font-semibold">{decodedText(post.article.title)}</span>
+            </span>
           </div>
         ) : null}
       </div>

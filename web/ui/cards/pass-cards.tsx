@@ -10,6 +10,8 @@ import { documentFormatLabel, documentKind, markdownExcerpt } from "../../docume
 import { noteMarkdownTree } from "../../documents/markdown/note-markdown";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
+import { PLATFORM_HOSTS } from "../../library/platform-hosts";
+import { SiteIcon } from "../site-icons";
 import { markdownOpenings } from "../views/markdown-opening";
 import { compactCount, eventPassTimes, initials, isEventOver } from "./card-formulas";
 import { decodedText, RemotePicture, resolvedAddress, usePictureFailure } from "./card-support";
@@ -145,11 +147,12 @@ function LanguageBar({ languages }: { languages?: { name: string; bytes: number;
   );
 }
 
-function Avatar({ item, src, name }: { item: { id: string }; src?: string; name: string }) {
+function Avatar({ item, src, name, size = "small" }: { item: { id: string }; src?: string; name: string; size?: "small" | "large" }) {
   const address = resolvedAddress(item, src);
   const [failed, fail] = usePictureFailure(address);
-  if (address && !failed) return <RemotePicture src={address} onError={fail} className="size-8 shrink-0 rounded-full object-cover" />;
-  return <span className="flex size-8 shrink-0 items-center justify-center rounded-full bg-[#24292f] text-[11px] font-semibold text-[#fff]">{initials(name)}</span>;
+  const box = size === "large" ? "size-11 ring-1 ring-[#000]/10" : "size-8";
+  if (address && !failed) return <RemotePicture src={address} onError={fail} className={cn(box, "shrink-0 rounded-full object-cover")} />;
+  return <span className={cn(box, "flex shrink-0 items-center justify-center rounded-full bg-[#24292f] font-semibold text-[#fff]", size === "large" ? "text-[15px]" : "text-[11px]")}>{initials(name)}</span>;
 }
 
 export function githubCardLabel(content: ItemContentOf<"github">): string | undefined {
@@ -201,18 +204,30 @@ export function GitHubCard({ item, content }: { item: { id: string }; content: I
   }
   if (content.subtype === "profile") {
     const profile = content.profile;
+    const counts: [number, string][] = [];
+    if (profile.followers !== undefined) counts.push([profile.followers, "followers"]);
+    if (profile.repositories !== undefined) counts.push([profile.repositories, "repositories"]);
     return (
-      <div data-card-kind="github" className={frame}>
+      <div data-card-kind="github" data-github-subtype="profile" className={frame}>
         <div className="flex items-center gap-3">
-          <Avatar item={item} src={profile.avatar} name={profile.name} />
-          <div className="min-w-0">
-            <p className="truncate text-[12px] text-[#59636e]">github.com/{profile.username}</p>
-            <p className="truncate text-[16px] font-semibold">{profile.name}</p>
+          <Avatar item={item} src={profile.avatar} name={profile.name} size="large" />
+          <div className="min-w-0 flex-1">
+            <p className="flex items-center gap-1 truncate text-[11px] text-[#59636e]">
+              <SiteIcon url={`https://${PLATFORM_HOSTS.github.web}/`} className="size-3.5 shrink-0 rounded-full" />
+              <span className="truncate">
+                {PLATFORM_HOSTS.github.web}/{profile.username}
+              </span>
+            </p>
+            <p className="truncate text-[17px] leading-tight font-semibold">{decodedText(profile.name)}</p>
           </div>
         </div>
-        {profile.bio ? <p className="mt-2 line-clamp-2 text-[13px] text-[#59636e]">{profile.bio}</p> : null}
-        <p className="absolute bottom-4 left-4 text-[11px] text-[#59636e]">
-          {profile.followers !== undefined ? `${profile.followers} followers` : ""} {profile.repositories !== undefined ? `${profile.repositories} repositories` : ""}
+        {profile.bio ? <p className="mt-2 line-clamp-2 text-[12px] leading-snug text-[#1f2328]/80">{decodedText(profile.bio)}</p> : null}
+        <p className="absolute inset-x-4 bottom-4 flex gap-4 text-[11px] text-[#59636e]">
+          {counts.map(([value, label]) => (
+            <span key={label}>
+              <b className="text-[#1f2328]">{value}</b> {label}
+            </span>
+          ))}
         </p>
         <LanguageBar />
       </div>

@@ -24,9 +24,11 @@ export function attachSharedPlayer(itemId: string, media: HTMLMediaElement): () 
   const onTime = () => set({ time: media.currentTime });
   const onPlay = () => set({ started: true });
   media.addEventListener("timeupdate", onTime);
+  media.addEventListener("seeked", onTime);
   media.addEventListener("play", onPlay);
   return () => {
     media.removeEventListener("timeupdate", onTime);
+    media.removeEventListener("seeked", onTime);
     media.removeEventListener("play", onPlay);
     if (element === media) {
       element = null;
@@ -35,10 +37,18 @@ export function attachSharedPlayer(itemId: string, media: HTMLMediaElement): () 
   };
 }
 
-export function seekSharedPlayer(itemId: string, time: number): void {
+/** Moves the item's player to a time without starting it; the time holds even before the media has loaded. */
+export function moveSharedPlayer(itemId: string, time: number): void {
   if (!element || state.itemId !== itemId) return;
   element.currentTime = time;
-  set({ time, started: true });
+  set({ time });
+}
+
+/** Moves the item's player to a time and plays from there. */
+export function seekSharedPlayer(itemId: string, time: number): void {
+  if (!element || state.itemId !== itemId) return;
+  moveSharedPlayer(itemId, time);
+  set({ started: true });
   if (element.paused) void element.play().catch(() => {});
 }
 

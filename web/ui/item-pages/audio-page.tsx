@@ -11,7 +11,7 @@ import { useTranscribeAudioJob } from "../../transcription/use-transcribe-audio-
 import { resolvedAddress } from "../cards/card-support";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
-import { attachSharedPlayer } from "../inspector/shared-player";
+import { attachSharedPlayer, moveSharedPlayer, useSharedPlayer } from "../inspector/shared-player";
 import { GridBackdrop } from "./grid-backdrop";
 import { AUDIO_SPEEDS, nextSpeed, transcriptLineWindow } from "./item-page-rules";
 import { clock, playOnly } from "./media-playback";
@@ -87,8 +87,10 @@ export interface AudioPageProps {
 export function AudioPage({ item, content, job }: AudioPageProps) {
   const audio = useRef<HTMLAudioElement>(null);
   const [playing, setPlaying] = useState(false);
-  const [time, setTime] = useState(0);
   const [speed, setSpeed] = useState(1);
+  // The position is the shared player's, so a seek from the inspector moves the lines too.
+  const shared = useSharedPlayer();
+  const time = shared.itemId === item.id ? shared.time : 0;
   const duration = content.durationSeconds;
   const peaks = content.waveform.length > 0 ? content.waveform : Array(64).fill(0.2);
   const transcript = content.transcript;
@@ -97,9 +99,7 @@ export function AudioPage({ item, content, job }: AudioPageProps) {
     const element = audio.current;
     return element ? attachSharedPlayer(item.id, element) : undefined;
   }, [item.id]);
-  const seek = (to: number) => {
-    if (audio.current) audio.current.currentTime = Math.max(0, Math.min(duration || Infinity, to));
-  };
+  const seek = (to: number) => moveSharedPlayer(item.id, Math.max(0, Math.min(duration || Infinity, to)));
   let lines;
   if (transcript?.status === "done" && transcript.segments.length > 0) lines = <TranscriptLines segments={transcript.segments} time={time} onSeek={seek} />;
   else if (transcript?.status === "done") lines = <p className="max-w-[540px] text-center text-[16px] text-ink/80">{transcript.text}</p>;
@@ -166,7 +166,6 @@ export function AudioPage({ item, content, job }: AudioPageProps) {
             preload="metadata"
             onPlay={() => setPlaying(true)}
             onPause={() => setPlaying(false)}
-            onTimeUpdate={(event) => setTime(event.currentTarget.currentTime)}
           />
         </div>
         {lines}

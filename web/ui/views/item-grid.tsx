@@ -276,7 +276,7 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
         className="absolute left-0 top-0"
         style={{ width, transform: `translate(${placement.lane[index] * (width + gap)}px, ${placement.top[index]}px)` }}
       >
-        <GridCardMotion id={item.id} initial={openItemId || !arriving || !isFresh(item.id) || !inView(index) ? false : ARRIVAL_START} animate={animate} transition={transition}>
+        <GridCardMotion id={item.id} initial={reduced || openItemId || !arriving || !isFresh(item.id) || !inView(index) ? false : ARRIVAL_START} animate={animate} transition={transition}>
           {renderItem(item)}
         </GridCardMotion>
       </div>,
