@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { longCsv, numberedPdf, wordWithLocalLinks } from "./fixtures/document-files";
 import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
+import { zipBomb } from "../documents/zip-fixtures";
 
 const artifacts = join(repoRoot, "artifacts");
 
@@ -20,6 +21,8 @@ const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T
 const pdf = numberedPdf(300);
 const word = wordWithLocalLinks();
 const csv = longCsv(10_000);
+const bomb = Buffer.from(zipBomb("word/document.xml", 210));
+const damaged = Buffer.from("%PDF-1.4\nthis is not a PDF body at all\n%%EOF\n");
 const markdown = [
   "# Garden plan",
   "",
@@ -81,16 +84,20 @@ describe("documents", () => {
         documentItem("d-word", "Quarterly notes.docx", "docx", word.byteLength),
         documentItem("d-csv", "Towns.csv", "csv", Buffer.byteLength(csv)),
         documentItem("d-md", "Garden plan.md", "md", Buffer.byteLength(markdown)),
+        documentItem("d-bomb", "Tiny report.docx", "docx", bomb.byteLength),
+        documentItem("d-damaged", "Damaged scan", "pdf", damaged.byteLength),
       ]);
       const files = (id: string) => join(home, "Quarn", "items", id, "files");
       writeFileSync(join(files("d-pdf"), "original.pdf"), pdf);
       writeFileSync(join(files("d-word"), "original.docx"), word);
       writeFileSync(join(files("d-csv"), "original.csv"), csv);
       writeFileSync(join(files("d-md"), "original.md"), markdown);
+      writeFileSync(join(files("d-bomb"), "original.docx"), bomb);
+      writeFileSync(join(files("d-damaged"), "original.pdf"), damaged);
     });
     await pageLoaded(app);
     await waitFor(async () => (await script<string | null>(app, "return document.querySelector('[data-library-page]')?.getAttribute('data-library-condition') ?? null")) === "ready", "the library to open", 200000);
-    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length")) === 4, "the four documents", 60000);
+    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length")) === 6, "the six documents", 60000);
   }, 240000);
 
   afterAll(async () => {
@@ -200,6 +207,19 @@ describe("documents", () => {
     expect(await script<string>(app, "return location.href")).toBe(before);
     await new Promise((r) => setTimeout(r, 300));
     await screenshot(app, "documents-markdown.png");
+    await closeItem(app);
+  });
+
+  test("a Word file that unpacks to gigabytes is refused with a sentence, and a damaged PDF says so", async () => {
+    await openItem(app, "d-bomb", "[data-document-page='word'] .document-unreadable");
+    expect(await script<string>(app, "return document.querySelector('.document-word').innerText")).toContain(
+      "This document unpacks to more than 200 MB, so it isn’t opened.",
+    );
+    await screenshot(app, "documents-zip-bomb.png");
+    await closeItem(app);
+    await openItem(app, "d-damaged", "[data-pdf-reader] [role=alert]");
+    expect(await script<string>(app, "return document.querySelector('[data-pdf-reader] [role=alert]').innerText")).toContain("This document couldn’t be loaded.");
+    expect(await script<string | null>(app, "return document.querySelector('[data-pdf-reader] [role=alert] a').getAttribute('rel')")).toContain("noreferrer");
     await closeItem(app);
   });
 });
