@@ -6,8 +6,10 @@
 #include "core/text.h"
 #include "documents/clipboard.h"
 #include "documents/clipboard_files.h"
+#include "documents/document_previews.h"
 #include "documents/image_metadata.h"
 #include "documents/picture_downloads.h"
+#include "documents/quick_look_sheets.h"
 #include "library/item_embedding_index.h"
 #include "library/library_index.h"
 #include "library/library_files.h"
@@ -288,9 +290,17 @@ std::vector<Command> build_table() {
         return answer(picture_downloads::save_picture_to_downloads(inv.call.headers, inv.call.bytes));
     });
     add_raw("extract_image_metadata", Async, "Send the image as raw binary data.", extract_image_metadata);
-    add("write_document_preview", Async, {arg::string("path")});
-    add("preview_document", Async, {arg::string("path")});
-    add("draw_document_thumbnail", Async, {arg::string("path")});
+    add("write_document_preview", Async, {arg::string("path")}, [](const Invocation& inv) {
+        return answer(document_previews::write_document_preview(document_previews::installed_tool(), inv.string("path")));
+    });
+    add("preview_document", Async, {arg::string("path")}, [](const Invocation& inv) {
+        auto sheets = quick_look_sheets::preview_document(document_previews::installed_tool(), inv.string("path"));
+        if (!sheets) return Answer::reject(sheets.error());
+        return Answer::of(quick_look_sheets::to_json(*sheets));
+    });
+    add("draw_document_thumbnail", Async, {arg::string("path")}, [](const Invocation& inv) {
+        return answer(document_previews::draw_document_thumbnail(document_previews::installed_tool(), inv.string("path")));
+    });
 
     // Secrets
     add("read_secret", Sync, {secret_name_arg()}, [](const Invocation& inv) {

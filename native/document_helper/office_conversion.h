@@ -1,0 +1,16 @@
+#pragma once
+// Office documents converted by LibreOffice without a display, with a profile of its own
+// made for this run inside the helper's private work folder (macros off, links never
+// updated).
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quarn::document_helper {
+
+// Converts the document to `format` ("pdf", "fods") in `work`; gives the converted file.
+std::optional<std::filesystem::path> convert_with_office(const std::filesystem::path& document,
+                                                         const std::string& format,
+                                                         const std::filesystem::path& work);
+
+}  // namespace quarn::document_helper
