@@ -8,7 +8,18 @@ function fakePdf(pageTexts: readonly string[][]): PdfTextDocument & { read: numb
     destroyed: false,
     async getPage(n: number) {
       doc.read.push(n);
-      return { getTextContent: async () => ({ items: pageTexts[n - 1]!.map((str) => ({ str })) }) };
+      const items = pageTexts[n - 1]!.map((str) => ({ str }));
+      // Two chunks, as the renderer streams a page's text.
+      return {
+        streamTextContent: () =>
+          new ReadableStream({
+            start(controller) {
+              controller.enqueue({ items: items.slice(0, 1) });
+              controller.enqueue({ items: items.slice(1) });
+              controller.close();
+            },
+          }),
+      };
     },
     async destroy() {
       doc.destroyed = true;

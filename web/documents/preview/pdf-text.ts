@@ -6,8 +6,21 @@ export const PdfTextLimits = { maxPages: 200, maxCharacters: 50_000 } as const;
 // What the text reading needs of an opened PDF (the renderer's document proxy has this shape).
 export interface PdfTextDocument {
   numPages: number;
-  getPage(pageNumber: number): Promise<{ getTextContent(): Promise<{ items: readonly unknown[] }> }>;
+  getPage(pageNumber: number): Promise<{ streamTextContent(): ReadableStream<{ items: readonly unknown[] }> }>;
   destroy(): Promise<void>;
+}
+
+// A page's text items, read from the renderer's stream with a reader: the web view cannot
+// iterate streams with `for await`, which the renderer's own whole-page reading uses.
+async function pageItems(page: Awaited<ReturnType<PdfTextDocument["getPage"]>>): Promise<unknown[]> {
+  const reader = page.streamTextContent().getReader();
+  const items: unknown[] = [];
+  try {
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) items.push(...chunk.value.items);
+  } finally {
+    reader.releaseLock();
+  }
+  return items;
 }
 
 export type OpenPdf = (bytes: Uint8Array) => Promise<PdfTextDocument>;
@@ -25,8 +38,7 @@ export async function readPdfText(pdf: PdfTextDocument): Promise<{ pages: number
     const pages: string[] = [];
     let gathered = 0;
     for (let n = 1; n <= last && gathered <= PdfTextLimits.maxCharacters; n++) {
-      const content = await (await pdf.getPage(n)).getTextContent();
-      const text = content.items.map(itemText).join(" ");
+      const text = (await pageItems(await pdf.getPage(n))).map(itemText).join(" ");
       pages.push(text);
       gathered += text.length;
     }
