@@ -101,7 +101,7 @@ export function WordDocumentView({ document: data, onText, onOpenLink }: WordDoc
       onClick={(event) => followDocumentLink(event, onOpenLink)}
     >
       {failed ? (
-        <div className="document-unreadable-box flex flex-col items-center gap-1 py-16 text-center">
+        <div className="flex flex-col items-center gap-1 py-16 text-center outline-none">
           <p className="document-unreadable">Can’t draw this document</p>
           {failed.sentence ? <p className="text-[13px] text-ink/60">{failed.sentence}</p> : null}
         </div>
