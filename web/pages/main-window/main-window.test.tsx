@@ -9,6 +9,10 @@ import { setShellTransport } from "../shell";
 import { bootMainWindow, ROOT_MISSING_MESSAGE, type MainWindowBootSteps } from "./boot";
 import { MainWindowRoot } from "./main-window-root";
 import { createWindowQueryClient, followWindowFocus } from "./query-client";
+import { MotionGlobalConfig } from "motion/react";
+
+// The onboarding steps change without waiting for their transitions.
+MotionGlobalConfig.skipAnimations = true;
 
 function inShell(inside: boolean) {
   setShellTransport({ kind: "test-host", url: "http://127.0.0.1:9", platform: inside ? "linux" : null });
@@ -145,13 +149,31 @@ describe("the root component", () => {
     inShell(true);
     if (mark !== null) localStorage.setItem(ONBOARDING_FINISHED_KEY, mark);
     const openLibrary = await renderRoot();
-    expect(container.querySelector('[data-onboarding="placeholder"]')).not.toBeNull();
+    expect(container.querySelector('[data-onboarding="flow"]')).not.toBeNull();
     expect(container.querySelector("[data-library-condition]")).toBeNull();
     expect(openLibrary).not.toHaveBeenCalled();
 
-    const finish = [...container.querySelectorAll("button")].find((b) => b.textContent === "Open your library")!;
+    // Through the steps to the closing one: welcome, sync, browser, AI.
+    const press = async (label: string, next: string) => {
+      await vi.waitFor(() => {
+        const button = [...container.querySelectorAll("button")].find((b) => b.textContent?.trim() === label && !b.disabled);
+        expect(button).toBeDefined();
+        button!.click();
+      }, 5000);
+      await vi.waitFor(() => expect(container.querySelector("[data-onboarding-step]")?.getAttribute("data-onboarding-step")).toBe(next), 5000);
+    };
+    await press("Set up Quarn", "library");
+    await vi.waitFor(() => {
+      (container.querySelector('[data-choice="off"]') as HTMLButtonElement).click();
+      expect(container.querySelector('[data-choice="off"]')?.getAttribute("aria-checked")).toBe("true");
+    }, 5000);
+    await press("Continue", "chrome");
+    await press("Skip", "ai");
+    await press("Continue", "ready");
+    expect(openLibrary).not.toHaveBeenCalled();
+    const finish = [...container.querySelectorAll("button")].find((b) => b.textContent?.trim() === "Open your library")!;
     finish.click();
-    expect(localStorage.getItem(ONBOARDING_FINISHED_KEY)).toBe("true");
+    await vi.waitFor(() => expect(localStorage.getItem(ONBOARDING_FINISHED_KEY)).toBe("true"));
     await vi.waitFor(() => expect(openLibrary).toHaveBeenCalledOnce());
     await vi.waitFor(() => expect(container.querySelector("[data-library-condition]")?.getAttribute("data-library-condition")).toBe("ready"));
   });

@@ -195,10 +195,11 @@ export function OnboardingFlow({ state, pictures = BRAND_PICTURES, onFinish }: O
 
   const textOffset = reduceMotion ? 0 : 24 * direction;
   return (
-    <section data-onboarding="flow" data-onboarding-step={step} className="h-full overflow-hidden">
+    <section data-onboarding="flow" className="h-full overflow-hidden">
       <AnimatePresence mode="wait" initial={false} custom={direction}>
         <motion.div
           key={step}
+          data-onboarding-step={step}
           className="h-full"
           initial={{ opacity: 0, x: textOffset }}
           animate={{ opacity: 1, x: 0 }}

@@ -1,7 +1,8 @@
 // The right-hand pictures of the steps: the library window, the sync diagram, the browser
 // extension's demonstration, the indexing orb and the brand mark.
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
-import { useEffect, useState } from "react";
+import { useEffect, useState, type CSSProperties } from "react";
+import "./onboarding.css";
 import { cn } from "../kit/class-names";
 import { deviceReached, SYNC_DEVICES, type SyncChoice } from "./onboarding-rules";
 
@@ -61,12 +62,12 @@ export function SyncHero({ choice, pictures }: { choice: SyncChoice | null; pict
               <g key={device.label}>
                 <line x1={from.x} y1={from.y} x2={to.x} y2={to.y} stroke="currentColor" strokeWidth={2} className="text-ink transition-opacity duration-[400ms]" opacity={reached ? 0.3 : 0.07} />
                 {reached && !reduceMotion ? (
-                  <motion.circle
+                  <circle
                     r={3.5}
-                    className="fill-tint-blue"
-                    initial={{ cx: from.x, cy: from.y, opacity: 0 }}
-                    animate={{ cx: [from.x, to.x], cy: [from.y, to.y], opacity: [0, 1, 0] }}
-                    transition={{ duration: 2.2, delay: 0.35 * i, repeat: Infinity, ease: "easeInOut" }}
+                    cx={from.x}
+                    cy={from.y}
+                    className="onboarding-travel fill-tint-blue"
+                    style={{ "--travel-x": `${to.x - from.x}px`, "--travel-y": `${to.y - from.y}px`, animationDelay: `${0.35 * i}s` } as CSSProperties}
                   />
                 ) : null}
               </g>
@@ -130,7 +131,7 @@ export function ChromeHero({ pictures }: { pictures: BrandPictures }) {
       <div className="flex w-[400px] flex-col gap-4" data-chrome-phase={phase}>
         <div className="flex h-10 items-center gap-2 rounded-full bg-canvas px-4 text-[12px] text-ink/60 shadow ring-1 ring-ink/8">
           <span className="flex-1 truncate">en.wikipedia.org/wiki/Public_library</span>
-          <motion.img src={pictures.appIcon} alt="" width={22} height={22} className="rounded-[6px]" animate={phase === "working" && !reduceMotion ? { scale: [1, 1.15, 1] } : { scale: 1 }} transition={{ duration: 0.6, repeat: phase === "working" ? Infinity : 0 }} />
+          <img src={pictures.appIcon} alt="" width={22} height={22} className={cn("rounded-[6px]", phase === "working" && "onboarding-pulse")} />
         </div>
         <div className={cn("flex items-center gap-3 rounded-[14px] bg-canvas px-4 py-3 shadow ring-1 ring-ink/8 transition-opacity", sending ? "opacity-100" : "opacity-0")}>
           <img src={pictures.appIcon} alt="" width={28} height={28} className="rounded-[7px]" />
@@ -159,32 +160,20 @@ export function ChromeHero({ pictures }: { pictures: BrandPictures }) {
 }
 
 export function AiHero() {
-  const reduceMotion = useReducedMotion();
   return (
     <div className="flex h-full items-center justify-center">
-      <motion.div
+      <div
         aria-hidden="true"
-        className="size-[180px] rounded-full bg-[radial-gradient(circle_at_35%_30%,var(--color-tint-blue),var(--color-tint-purple)_60%,transparent_75%)] blur-[2px]"
-        animate={reduceMotion ? undefined : { scale: [1, 1.06, 1], opacity: [0.85, 1, 0.85] }}
-        transition={{ duration: 4, repeat: Infinity, ease: "easeInOut" }}
+        className="onboarding-breathe size-[180px] rounded-full bg-[radial-gradient(circle_at_35%_30%,var(--color-tint-blue),var(--color-tint-purple)_60%,transparent_75%)] blur-[2px]"
       />
     </div>
   );
 }
 
 export function ReadyHero({ pictures, dark }: { pictures: BrandPictures; dark: boolean }) {
-  const reduceMotion = useReducedMotion();
   return (
     <div className="flex h-full items-center justify-center">
-      <motion.img
-        src={dark ? pictures.markLight : pictures.markDark}
-        alt=""
-        width={200}
-        height={200}
-        className="rounded-[44px]"
-        animate={reduceMotion ? undefined : { y: [0, -10, 0], rotate: [0, 2, 0] }}
-        transition={{ duration: 6, repeat: Infinity, ease: "easeInOut" }}
-      />
+      <img src={dark ? pictures.markLight : pictures.markDark} alt="" width={200} height={200} className="onboarding-float rounded-[44px]" />
     </div>
   );
 }
