@@ -185,6 +185,8 @@ test("a timer ending while the main window is hidden: its notification, the tray
   await waitFor(async () => notchWindow() !== undefined, "the notch");
   const notch = notchWindow()!;
   expect({ x: notch.x, y: notch.y }).toEqual({ x: (1920 - 384) / 2, y: 0 });
+  // A dock: above the other windows, never given the keyboard, not pushed out of the bar.
+  expect(x("xprop", "-id", notch.id, "_NET_WM_WINDOW_TYPE")).toContain("_NET_WM_WINDOW_TYPE_DOCK");
   const active = x("xdotool", "getactivewindow");
   expect(active).not.toBe(notch.id);
   const notchPage = await (async () => {
