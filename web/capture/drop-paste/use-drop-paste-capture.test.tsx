@@ -56,6 +56,53 @@ function paste(target: EventTarget, fill: (data: DataTransfer) => void): Clipboa
   return event;
 }
 
+async function drop(count: number, name = (i: number) => `p${i}.png`, type = "image/png") {
+  const data = new DataTransfer();
+  for (let i = 0; i < count; i++) data.items.add(new File(["x"], name(i), { type }));
+  // Browsers list dragged files under the type "Files"; this DOM lists their media types.
+  Object.defineProperty(data, "types", { value: ["Files"] });
+  const target = document.querySelector("[data-probe]")!;
+  await act(async () => {
+    target.dispatchEvent(Object.assign(new Event("drop", { bubbles: true, cancelable: true }), { dataTransfer: data }));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  });
+}
+
+describe("drop", () => {
+  test("51 acceptable files are all refused with one problem and nothing is saved", async () => {
+    const { calls } = mount();
+    await drop(51);
+    expect(calls.errors).toEqual([{ title: "Up to 50 files at a time" }]);
+    expect(calls.files).toEqual([]);
+  });
+
+  test("50 files are saved together", async () => {
+    const { calls } = mount();
+    await drop(50);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(calls.errors).toEqual([]);
+    expect(calls.files).toHaveLength(1);
+    expect(calls.files[0]).toHaveLength(50);
+  });
+
+  test("three files of an unknown kind give one problem naming the first", async () => {
+    const { calls } = mount();
+    await drop(3, (i) => `${"abc"[i]}.exe`, "x-unknown/program");
+    expect(calls.errors).toEqual([{ title: "Quarn can’t add this kind of file", detail: "a.exe and 2 more" }]);
+    expect(calls.files).toEqual([]);
+  });
+
+  test("a drop on a text field is left to it", async () => {
+    const { calls } = mount();
+    const field = document.createElement("input");
+    document.querySelector("[data-probe]")!.append(field);
+    field.focus();
+    await drop(1);
+    expect(calls.files).toEqual([]);
+    expect(calls.errors).toEqual([]);
+  });
+});
+
 describe("paste", () => {
   test("51 pasted files: the first 50 are saved together in the viewed collection, then a notice tells of the 51st", async () => {
     const { calls, finished } = mount();
