@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "${QUARN_EXECUTABLE:-build/quarn}" "$work/quarn"
+# ggml's shared libraries and CPU variants are found beside the executable.
+cp -P "$(dirname "${QUARN_EXECUTABLE:-build/quarn}")"/libggml*.so* "$work/"
 [ -f build/vec0.so ] && cp build/vec0.so "$work/"
 export QUARN_EXECUTABLE="$work/quarn"
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) threads; sqlite3 $(sqlite3 --version | cut -d' ' -f1)"

@@ -10,6 +10,8 @@ flock /tmp/quarn-build.lock sh -c 'cmake -S . -B build >/dev/null && cmake --bui
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "${QUARN_EXECUTABLE:-build/quarn}" "$work/quarn"
+# ggml's shared libraries and CPU variants are found beside the executable.
+cp -P "$(dirname "${QUARN_EXECUTABLE:-build/quarn}")"/libggml*.so* "$work/"
 cp build/quarn-bare-view-bench "$work/bare-view"
 [ -f build/vec0.so ] && cp build/vec0.so "$work/"
 export QUARN_EXECUTABLE="$work/quarn" QUARN_BARE_VIEW="$work/bare-view"

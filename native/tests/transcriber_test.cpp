@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <future>
 #include <random>
 #include <thread>
 #include <unistd.h>
 
+#include <ggml-backend.h>
 #include <ggml.h>
 
 #include "test_support.h"
@@ -281,19 +283,43 @@ INSTANTIATE_TEST_SUITE_P(Codes, LanguageRule,
                                            Language{"pt-BR", "pt"}, Language{"zh_Hant", "zh"},
                                            Language{"EN", "en"}, Language{"\xc3\x89S", "\xc3\xa9s"}));
 
-TEST(ProcessorCheck, EachInstructionSetOfTheCpuBuildIsNeeded) {
-    EXPECT_TRUE(tr::runs_whisper(tr::ProcessorFeatures{}));
-#if defined(__x86_64__)
-    for (bool tr::ProcessorFeatures::*feature :
-         {&tr::ProcessorFeatures::sse42, &tr::ProcessorFeatures::avx, &tr::ProcessorFeatures::avx2,
-          &tr::ProcessorFeatures::fma, &tr::ProcessorFeatures::f16c, &tr::ProcessorFeatures::bmi2}) {
-        tr::ProcessorFeatures cpu;
-        cpu.*feature = false;
-        EXPECT_FALSE(tr::runs_whisper(cpu));
-    }
-#endif
-    // The machine that runs these tests runs whisper.cpp's tests too.
-    EXPECT_TRUE(tr::runs_whisper(tr::this_processor()));
+// The CPU backend variants are built beside the test binary; the one chosen for this
+// processor is printed with the instruction sets it was built for.
+TEST(CpuBackend, TheVariantForThisProcessorIsLoadedFromTheExecutablesFolder) {
+    auto folder = tr::executable_folder();
+    ASSERT_TRUE(folder) << folder.error();
+    auto cpu = tr::load_cpu_backend(*folder);
+    ASSERT_TRUE(cpu) << cpu.error();
+    ASSERT_NE(ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU), nullptr);
+    EXPECT_GE(ggml_backend_reg_count(), 1u);
+    EXPECT_EQ(cpu->library.parent_path(), *folder);
+    EXPECT_TRUE(cpu->library.filename().string().starts_with("libggml-cpu-")) << cpu->library;
+    std::string features;
+    for (const auto& f : cpu->features) features += (features.empty() ? "" : " ") + f;
+    std::cout << "CPU variant: " << cpu->library.filename().string() << " (" << features << ")" << std::endl;
+    RecordProperty("cpu_variant", cpu->library.filename().string());
+
+    // Once loaded, the variant stays: another folder changes nothing.
+    quarn::test::TempHome empty;
+    auto again = tr::load_cpu_backend(empty.path());
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->library, cpu->library);
+}
+
+TEST(CpuBackend, AFolderWithoutUsableVariantsAsksForAReinstall) {
+    if (ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU))
+        GTEST_SKIP() << "a CPU backend is loaded in this process already";
+    quarn::test::TempHome home;
+    const fs::path folder = home.path() / "empty";
+    fs::create_directory(folder);
+    auto none = tr::load_cpu_backend(folder);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), tr::kTranscriptionLibrariesMissing);
+    // A damaged variant file is not the processor's fault either.
+    quarn::test::write_file(folder / "libggml-cpu-x64.so", "not a library");
+    auto damaged = tr::load_cpu_backend(folder);
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error(), tr::kTranscriptionLibrariesMissing);
 }
 
 // A fake engine: records what it was asked and answers fixed segments.

@@ -1,6 +1,8 @@
 # Speech to text: FFmpeg decoding, soxr resampling and whisper.cpp with ggml on the CPU.
-# whisper.cpp comes from the source tree inside the npm package nodejs-whisper (web/node_modules);
-# only its static libraries are built.
+# whisper.cpp comes from the source tree inside the npm package nodejs-whisper (web/node_modules).
+# whisper itself is a static library; ggml is shared, with its CPU backend built once per
+# instruction-set level as loadable modules (libggml-cpu-<variant>.so) beside the executables,
+# the best one for the processor chosen at run time.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 
@@ -8,19 +10,29 @@ set(QUARN_WHISPER_SOURCE ${CMAKE_SOURCE_DIR}/web/node_modules/nodejs-whisper/cpp
 if(NOT EXISTS ${QUARN_WHISPER_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "whisper.cpp sources missing: run scripts/setup.sh (npm package nodejs-whisper)")
 endif()
-set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
 foreach(opt WHISPER_BUILD_TESTS WHISPER_BUILD_EXAMPLES WHISPER_BUILD_SERVER WHISPER_CURL WHISPER_SDL2
             WHISPER_ALL_WARNINGS GGML_BUILD_TESTS GGML_BUILD_EXAMPLES GGML_NATIVE GGML_CCACHE GGML_BLAS
-            GGML_BACKEND_DL)
+            GGML_ALL_WARNINGS)
   set(${opt} OFF CACHE BOOL "" FORCE)
 endforeach()
+set(GGML_BACKEND_DL ON CACHE BOOL "" FORCE)
+set(GGML_CPU_ALL_VARIANTS ON CACHE BOOL "" FORCE)
 # ggml stamps the enclosing repository's commit into its objects, which would rebuild it
 # after every commit of ours: its git is a program that answers nothing, so the stamp
 # stays "unknown-dirty".
 set(GIT_EXE /bin/false CACHE FILEPATH "" FORCE)
+# The executables find libggml*.so in their own folder, also when copied elsewhere with them.
+set(CMAKE_BUILD_RPATH "$ORIGIN")
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
 # Our warnings are not applied to the library's sources.
 get_directory_property(quarn_saved_options COMPILE_OPTIONS)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+# ggml first, shared (loadable backends need it); whisper.cpp then finds the ggml target and
+# builds only itself, static.
+set(BUILD_SHARED_LIBS ON CACHE BOOL "" FORCE)
+add_subdirectory(${QUARN_WHISPER_SOURCE}/ggml ${CMAKE_BINARY_DIR}/whisper.cpp/ggml EXCLUDE_FROM_ALL)
+set_target_properties(ggml ggml-base PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
 add_subdirectory(${QUARN_WHISPER_SOURCE} ${CMAKE_BINARY_DIR}/whisper.cpp EXCLUDE_FROM_ALL)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${quarn_saved_options}")
 

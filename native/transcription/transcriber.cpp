@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <soxr.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <ggml-backend.h>
 #include <whisper.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -301,31 +303,44 @@ std::optional<TranscriptSegment> keep_segment(const RawSegment& raw) {
     return TranscriptSegment{static_cast<double>(raw.t0) / 100.0, static_cast<double>(raw.t1) / 100.0, text};
 }
 
-ProcessorFeatures this_processor() {
-    ProcessorFeatures cpu;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    cpu.sse42 = __builtin_cpu_supports("sse4.2");
-    cpu.avx = __builtin_cpu_supports("avx");
-    cpu.avx2 = __builtin_cpu_supports("avx2");
-    cpu.fma = __builtin_cpu_supports("fma");
-    cpu.f16c = __builtin_cpu_supports("f16c");
-    cpu.bmi2 = __builtin_cpu_supports("bmi2");
-#endif
-    return cpu;
-}
-
-bool runs_whisper(const ProcessorFeatures& cpu) {
-#if defined(__x86_64__) || defined(__i386__)
-    return cpu.sse42 && cpu.avx && cpu.avx2 && cpu.fma && cpu.f16c && cpu.bmi2;
-#else
-    (void)cpu;
-    return true;
-#endif
+Result<CpuBackend> load_cpu_backend(const fs::path& folder) {
+    static std::mutex loading;
+    std::lock_guard held(loading);
+    ggml_backend_dev_t cpu = ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU);
+    if (!cpu) {
+        ggml_backend_load_all_from_path(folder.c_str());
+        cpu = ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU);
+    }
+    if (!cpu) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with("libggml-cpu-") || !name.ends_with(".so")) continue;
+            // A variant that loads but was not chosen scored zero: this processor lacks what it needs.
+            if (void* lib = dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                const bool scored = dlsym(lib, "ggml_backend_score") != nullptr;
+                dlclose(lib);
+                if (scored) return error(kProcessorCannotTranscribe);
+            }
+        }
+        return error(kTranscriptionLibrariesMissing);
+    }
+    CpuBackend backend;
+    ggml_backend_reg_t reg = ggml_backend_dev_backend_reg(cpu);
+    if (auto features = reinterpret_cast<ggml_backend_get_features_t>(
+            ggml_backend_reg_get_proc_address(reg, "ggml_backend_get_features"))) {
+        for (const ggml_backend_feature* f = features(reg); f && f->name; ++f) backend.features.emplace_back(f->name);
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(features), &info) && info.dli_fname) backend.library = info.dli_fname;
+    }
+    return backend;
 }
 
 Result<WhisperRun> run_whisper(const fs::path& model, const std::vector<float>& samples, const std::string& language) {
-    if (!runs_whisper(this_processor())) return error(kProcessorCannotTranscribe);
+    // ggml's CPU backend is loaded from the executable's folder before the first context.
+    auto folder = executable_folder();
+    if (!folder) return error(kTranscriptionLibrariesMissing);
+    if (auto cpu = load_cpu_backend(*folder); !cpu) return error(cpu.error());
     if (!is_valid_utf8(model.string())) return error("The Whisper model's location can't be read.");
     whisper_context_params cparams = whisper_context_default_params();
     cparams.use_gpu = true;
@@ -409,12 +424,18 @@ void silence_whisper_logs() {
     ggml_log_set(discard, nullptr);
 }
 
-Result<fs::path> resource_folder() {
-    if (const char* v = std::getenv("QUARN_RESOURCE_DIR"); v && *v == '/') return fs::path(v);
+Result<fs::path> executable_folder() {
     std::error_code ec;
     auto exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty() || !exe.has_parent_path()) return error("Quarn's transcription model is missing. Reinstall Quarn.");
-    return exe.parent_path() / "resources";
+    if (ec || exe.empty() || !exe.has_parent_path()) return error("The executable's folder couldn't be found.");
+    return exe.parent_path();
+}
+
+Result<fs::path> resource_folder() {
+    if (const char* v = std::getenv("QUARN_RESOURCE_DIR"); v && *v == '/') return fs::path(v);
+    auto exe = executable_folder();
+    if (!exe) return error("Quarn's transcription model is missing. Reinstall Quarn.");
+    return *exe / "resources";
 }
 
 Result<Transcript> transcribe_audio_file(WhisperTranscriber& transcriber, const std::string& path,

@@ -69,14 +69,18 @@ using WhisperEngine = std::function<Result<WhisperRun>(const std::filesystem::pa
 Result<WhisperRun> run_whisper(const std::filesystem::path& model, const std::vector<float>& samples,
                                const std::string& language);
 
-// The instruction sets the CPU code of ggml is built for; a processor without one of them
-// would stop on an illegal instruction inside whisper.cpp.
-struct ProcessorFeatures {
-    bool sse42 = true, avx = true, avx2 = true, fma = true, f16c = true, bmi2 = true;
+// ggml's CPU backend is a set of libraries beside the executable, one per instruction-set
+// level (libggml-cpu-<variant>.so); the best one this processor runs is loaded.
+struct CpuBackend {
+    std::filesystem::path library;      // the variant loaded
+    std::vector<std::string> features;  // the instruction sets it was built with
 };
-ProcessorFeatures this_processor();
-bool runs_whisper(const ProcessorFeatures& cpu);
+// Loads ggml's backends from `folder` unless a CPU device is registered already (once a
+// variant is loaded it stays for the process), and names the CPU variant in use.
+Result<CpuBackend> load_cpu_backend(const std::filesystem::path& folder);
 inline constexpr const char* kProcessorCannotTranscribe = "This computer's processor can't run Quarn's transcription.";
+inline constexpr const char* kTranscriptionLibrariesMissing =
+    "Quarn's transcription libraries are missing. Reinstall Quarn.";
 
 // Managed state: the lock serialises the whisper.cpp runs.
 class WhisperTranscriber {
@@ -92,6 +96,9 @@ private:
 
 // Discards whisper.cpp's and ggml's log messages; called once at start-up.
 void silence_whisper_logs();
+
+// The folder of the running executable.
+Result<std::filesystem::path> executable_folder();
 
 // The application's resource folder: QUARN_RESOURCE_DIR when set, else "resources" beside
 // the executable.
