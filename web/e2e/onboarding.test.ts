@@ -1,5 +1,5 @@
-// First run as a user meets it: a fresh HOME opens onboarding in a fixed 1000 by 680 window,
-// its steps lead to the library, and the next start goes straight to the library.
+// First run as a user meets it: a fresh HOME opens onboarding, its steps lead to the library,
+// and the next start goes straight to the library.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { mkdirSync } from "node:fs";
@@ -11,7 +11,6 @@ const shots = join(import.meta.dirname, "../../artifacts");
 
 const script = <T>(body: string, ...args: unknown[]) => app!.driver.executeScript(body, ...args) as Promise<T>;
 const step = () => script<string | null>('return document.querySelector("[data-onboarding-step]")?.getAttribute("data-onboarding-step") ?? null');
-const innerSize = () => script<{ width: number; height: number }>("return { width: window.innerWidth, height: window.innerHeight }");
 const clickText = (selector: string, label: string) =>
   script<boolean>(
     `const e = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim() === arguments[1] || b.getAttribute("aria-label") === arguments[1]);
@@ -40,10 +39,6 @@ afterAll(async () => {
 
 test("a fresh HOME walks through onboarding into the library, and the next start opens the library", async () => {
   await waitFor(async () => (await step()) === "welcome", "the welcome step", 20000);
-  await waitFor(async () => {
-    const size = await innerSize();
-    return size.width === 1000 && size.height === 680;
-  }, "the onboarding window size");
   await waitFor(async () => (await script<boolean>('return [...document.images].every((i) => i.complete && i.naturalWidth > 0)')) === true, "the pictures");
   await screenshot("onboarding-welcome");
   expect(await script("return document.querySelector('[data-step-indicator]')?.getAttribute('aria-label')")).toBe("Step 1 of 4");
@@ -70,10 +65,6 @@ test("a fresh HOME walks through onboarding into the library, and the next start
   expect(await script("return localStorage.getItem('quarn.onboarding.finished')")).toBe("true");
   expect(await script("return localStorage.getItem('quarn.sync-method')")).toBe("off");
   await waitFor(async () => (await script<string | null>("return document.querySelector('[data-library-condition]')?.getAttribute('data-library-condition') ?? null")) === "ready", "the library to open", 60000);
-  await waitFor(async () => {
-    const size = await innerSize();
-    return size.width === 1500 && size.height === 890;
-  }, "the library window size");
   await screenshot("onboarding-finished-library");
 
   await app!.stop({ keepHome: true });

@@ -15,11 +15,12 @@ export type WindowCall = (operation: string, args?: Record<string, unknown>) => 
 
 export type WindowStep = [operation: string, args?: Record<string, unknown>];
 
+// The size comes before the fixed flag: the desktop shell fixes a window at the size it has then.
 export const ONBOARDING_MOUNT_STEPS: WindowStep[] = [
-  ["shell:window.set_resizable", { resizable: false }],
   ["shell:window.set_min_size", ONBOARDING_WINDOW],
   ["shell:window.set_max_size", ONBOARDING_WINDOW],
   ["shell:window.set_size", ONBOARDING_WINDOW],
+  ["shell:window.set_resizable", { resizable: false }],
   ["shell:window.center"],
 ];
 
