@@ -8,6 +8,7 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
     environment: "node",
+    setupFiles: ["./test/settled-animations.ts"],
     testTimeout: 30000,
     hookTimeout: 60000,
   },

@@ -85,6 +85,9 @@ int main() {
     // A connection serves any number of calls (httplib closes one after 5 by default), so
     // figures measured through the host are not those of opening connections.
     server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+    // Node's fetch drops an idle connection after 4 s; closing one here after httplib's 5 s
+    // would race with a call just sent on it when a busy machine delays either side.
+    server.set_keep_alive_timeout(30);
     // Each kept-alive connection holds a pool thread while idle: more threads than a caller's
     // parallel calls, or the calls beyond the pool wait for an idle connection to time out.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };

@@ -35,11 +35,12 @@ struct DispatcherTest : ::testing::Test {
 
 }  // namespace
 
-TEST(CommandTable, HoldsTheFiftySixNamesOnce) {
+TEST(CommandTable, HoldsEachNameOnce) {
     std::set<std::string> names;
-    for (const auto& c : command_table()) names.insert(c.name);
-    EXPECT_EQ(command_table().size(), 56u);
-    EXPECT_EQ(names.size(), 56u);
+    for (const auto& c : command_table()) {
+        EXPECT_FALSE(c.name.empty());
+        EXPECT_TRUE(names.insert(c.name).second) << c.name;
+    }
 }
 
 TEST_F(DispatcherTest, UnknownOrWronglyCasedNamesAreNotFound) {

@@ -29,11 +29,19 @@ get_directory_property(quarn_saved_options COMPILE_OPTIONS)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
 # ggml first, shared (loadable backends need it); whisper.cpp then finds the ggml target and
 # builds only itself, static.
+# The CPU backend is compiled once per variant: without debug information that takes far less
+# time and disk.
+set(quarn_saved_c_flags "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+set(quarn_saved_cxx_flags "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 set(BUILD_SHARED_LIBS ON CACHE BOOL "" FORCE)
 add_subdirectory(${QUARN_WHISPER_SOURCE}/ggml ${CMAKE_BINARY_DIR}/whisper.cpp/ggml EXCLUDE_FROM_ALL)
 set_target_properties(ggml ggml-base PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
 add_subdirectory(${QUARN_WHISPER_SOURCE} ${CMAKE_BINARY_DIR}/whisper.cpp EXCLUDE_FROM_ALL)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "${quarn_saved_c_flags}")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${quarn_saved_cxx_flags}")
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${quarn_saved_options}")
 
 target_link_libraries(quarn_core PUBLIC whisper PkgConfig::LIBAV PkgConfig::SOXR)

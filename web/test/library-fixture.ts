@@ -75,7 +75,8 @@ export async function startLibraryFixture(): Promise<LibraryFixture> {
     },
     readFile: (path) => readFileSync(join(folder, path), "utf8"),
     empty() {
-      rmSync(folder, { recursive: true, force: true });
+      // A write still settling inside the folder makes one pass find it not empty.
+      rmSync(folder, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
       mkdirSync(folder, { recursive: true });
     },
     stop: () => host.stop(),

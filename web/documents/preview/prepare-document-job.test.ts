@@ -132,14 +132,16 @@ test("a spreadsheet whose words can't be read is still written with its thumbnai
 
 test("a run whose time limit passes while it reads writes nothing and fails with the time-out", async () => {
   const record = await saveDocument("pdf", generatedPdf(["Slow"]));
-  let finish!: () => void;
+  let finish: (() => void) | undefined;
   const readPreview = vi.fn(
     () => new Promise<{ thumbnail: Uint8Array }>((resolve) => (finish = () => resolve({ thumbnail: JPEG }))),
   );
   const { run, lines, waiting } = setUp({ readPreview });
-  const result = await run(record.id, 150);
+  // Long enough for the run to reach the preview on a busy machine.
+  const result = await run(record.id, 1500);
   expect(result).toMatchObject({ ok: false, isTimeout: true });
-  finish();
+  expect(readPreview).toHaveBeenCalled();
+  finish?.();
   await new Promise((resolve) => setTimeout(resolve, 50));
   const stored = (await library.items.getItem(record.id))!;
   expect(stored.thumbnail).toBeUndefined();
