@@ -1,4 +1,6 @@
 import { expect, test, vi } from "vitest";
+import { generatedPdf } from "../../test/generated-pdf";
+import { openNodePdf } from "./node-pdf";
 import { readPdfText, type PdfTextDocument } from "./pdf-text";
 
 function fakePdf(pageTexts: readonly string[][]): PdfTextDocument & { read: number[]; destroyed: boolean } {
@@ -36,6 +38,14 @@ test("a PDF of 300 short pages gives the words of its first 200 and the full pag
   expect(text.startsWith("page 1 page 2 ")).toBe(true);
   expect(text.endsWith("page 200")).toBe(true);
   expect(pdf.destroyed).toBe(true);
+});
+
+test("a generated PDF of 300 pages, read by the real renderer, counts 300 and gives the words of 200", async () => {
+  const pdf = await openNodePdf(generatedPdf(Array.from({ length: 300 }, (_, i) => `leaf ${i + 1}`)));
+  const { pages, text } = await readPdfText(pdf);
+  expect(pages).toBe(300);
+  expect(text).toContain("leaf 200");
+  expect(text).not.toContain("leaf 201");
 });
 
 test("reading stops at the first page after 50,000 characters are gathered and keeps 50,000", async () => {
