@@ -1,6 +1,7 @@
 // Documents in the real application: a PDF of 300 pages drawn lazily with its page counter, a
-// Word file whose links to local paths stay inert, and a CSV of 10,000 rows scrolled with only
-// its visible rows in the page. Screenshots go under artifacts/.
+// Word file whose links to local paths stay inert, a CSV of 10,000 rows scrolled with only its
+// visible rows in the page, and a workbook of two sheets in the sandboxed sheet viewer.
+// Screenshots go under artifacts/.
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
@@ -8,6 +9,7 @@ import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } 
 import { longCsv, numberedPdf, wordWithLocalLinks } from "./fixtures/document-files";
 import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
 import { zipBomb } from "../documents/zip-fixtures";
+import { utils, write } from "@e965/xlsx";
 
 const artifacts = join(repoRoot, "artifacts");
 
@@ -21,6 +23,10 @@ const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T
 const pdf = numberedPdf(300);
 const word = wordWithLocalLinks();
 const csv = longCsv(10_000);
+const workbook = utils.book_new();
+utils.book_append_sheet(workbook, utils.aoa_to_sheet([["Town", "River"], ["Oslo", "Akerselva"], ["<script>alert(1)</script>", "Nidelva"]]), "Towns & rivers");
+utils.book_append_sheet(workbook, utils.aoa_to_sheet([["Month", "Rain"], ["May", 61]]), "Weather");
+const sheets = Buffer.from(write(workbook, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
 const bomb = Buffer.from(zipBomb("word/document.xml", 210));
 const damaged = Buffer.from("%PDF-1.4\nthis is not a PDF body at all\n%%EOF\n");
 const markdown = [
@@ -86,6 +92,7 @@ describe("documents", () => {
         documentItem("d-md", "Garden plan.md", "md", Buffer.byteLength(markdown)),
         documentItem("d-bomb", "Tiny report.docx", "docx", bomb.byteLength),
         documentItem("d-damaged", "Damaged scan", "pdf", damaged.byteLength),
+        documentItem("d-sheets", "Towns.xlsx", "xlsx", sheets.byteLength),
       ]);
       const files = (id: string) => join(home, "Quarn", "items", id, "files");
       writeFileSync(join(files("d-pdf"), "original.pdf"), pdf);
@@ -94,10 +101,11 @@ describe("documents", () => {
       writeFileSync(join(files("d-md"), "original.md"), markdown);
       writeFileSync(join(files("d-bomb"), "original.docx"), bomb);
       writeFileSync(join(files("d-damaged"), "original.pdf"), damaged);
+      writeFileSync(join(files("d-sheets"), "original.xlsx"), sheets);
     });
     await pageLoaded(app);
     await waitFor(async () => (await script<string | null>(app, "return document.querySelector('[data-library-page]')?.getAttribute('data-library-condition') ?? null")) === "ready", "the library to open", 200000);
-    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length")) === 6, "the six documents", 60000);
+    await waitFor(async () => (await script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length")) === 7, "the seven documents", 60000);
   }, 240000);
 
   afterAll(async () => {
@@ -222,4 +230,18 @@ describe("documents", () => {
     expect(await script<string | null>(app, "return document.querySelector('[data-pdf-reader] [role=alert] a').getAttribute('rel')")).toContain("noreferrer");
     await closeItem(app);
   });
+
+  test("a workbook of two sheets shows a tab for each and the chosen sheet in a frame that runs no script", async () => {
+    await openItem(app, "d-sheets", "[data-sheet-viewer]");
+    // The native helper converts the workbook the first time; a busy machine takes a while.
+    await waitFor(async () => script<boolean>(app, "return document.querySelectorAll('[data-sheet-viewer] [role=tab]').length === 2 && !!document.querySelector('[data-sheet-viewer] iframe')"), "the two sheets", 120000);
+    expect(await script<string[]>(app, "return [...document.querySelectorAll('[data-sheet-viewer] [role=tab]')].map((t) => t.textContent)")).toEqual(["Towns & rivers", "Weather"]);
+    expect(await script<string | null>(app, "return document.querySelector('[data-sheet-viewer] iframe').getAttribute('sandbox')")).toBe("");
+    expect(await script<string>(app, "return document.querySelector('[data-sheet-viewer] iframe').srcdoc")).toContain("Akerselva");
+    await new Promise((r) => setTimeout(r, 500));
+    await screenshot(app, "documents-sheets.png");
+    await app.driver.findElement({ xpath: "//button[@role='tab'][normalize-space()='Weather']" }).click();
+    await waitFor(async () => (await script<string>(app, "return document.querySelector('[data-sheet-viewer] iframe')?.srcdoc ?? ''")).includes("Rain"), "the second sheet");
+    await closeItem(app);
+  }, 180000);
 });
