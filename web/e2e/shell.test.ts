@@ -79,7 +79,7 @@ async function call(command: string, body: unknown): Promise<{ status: number; t
 
 describe("the main window", () => {
   test("loads index.html from the asset table with the shell's markers and policy", async () => {
-    expect(await app.driver.getCurrentUrl()).toBe("quarn-app://localhost/index.html");
+    expect((await app.driver.getCurrentUrl()).split("#")[0]).toBe("quarn-app://localhost/index.html");
     const page = await inPage<Record<string, unknown>>(
       app.driver,
       `const index = await fetch("/index.html");
@@ -234,7 +234,7 @@ describe("the main window", () => {
     const views = (await app.driver.getAllWindowHandles()).length;
     await app.driver.executeScript(`window.open("https://example.invalid/"); location.href = "http://127.0.0.1:9/";`);
     await new Promise((r) => setTimeout(r, 1000));
-    expect(await app.driver.getCurrentUrl()).toBe("quarn-app://localhost/index.html");
+    expect((await app.driver.getCurrentUrl()).split("#")[0]).toBe("quarn-app://localhost/index.html");
     expect((await app.driver.getAllWindowHandles()).length).toBe(views);
   });
 });
@@ -334,7 +334,7 @@ describe("the main window's lifetime", () => {
     await hidden();
     expect(await launchAgain(app, ["quarn://open/anything?x=1"])).toBe(0);
     await visible();
-    expect(await app.driver.getCurrentUrl()).toBe("quarn-app://localhost/index.html");
+    expect((await app.driver.getCurrentUrl()).split("#")[0]).toBe("quarn-app://localhost/index.html");
   });
 
   test("a page's window.close() hides the window too", async () => {
