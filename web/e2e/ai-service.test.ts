@@ -16,10 +16,23 @@ beforeAll(async () => {
   // The module's address as the application's own page script names it.
   modelsModule = await inPage<string>(
     app.driver,
-    `const script = document.querySelector('script[type="module"][src]');
-     const text = await (await fetch(script.src)).text();
-     const name = text.match(/ai-models-[A-Za-z0-9_-]+\.js/);
-     return name ? new URL("assets/" + name[0], document.baseURI).href : "";`,
+    `// The entry script, then the chunks it loads.
+     const script = document.querySelector('script[type="module"][src]');
+     const seen = new Set();
+     let queue = [script.src];
+     for (let depth = 0; depth < 3 && queue.length; depth += 1) {
+       const next = [];
+       for (const address of queue) {
+         if (seen.has(address)) continue;
+         seen.add(address);
+         const text = await (await fetch(address)).text();
+         const name = text.match(/ai-models-[A-Za-z0-9_-]+\.js/);
+         if (name) return new URL("assets/" + name[0], document.baseURI).href;
+         for (const chunk of text.matchAll(/[A-Za-z0-9_-]+-[A-Za-z0-9_-]{8}\.js/g)) next.push(new URL("assets/" + chunk[0], document.baseURI).href);
+       }
+       queue = next;
+     }
+     return "";`,
   );
   if (!modelsModule) throw new Error("The page script names no AI models module.");
 });
@@ -55,7 +68,18 @@ const embedInPage = `
     }
     return new Response(new Blob(chunks), { status: head.status, headers: head.headers });
   }
-  const { createAiModels } = await import(args[0]);
+  // The module may be a shared chunk whose export names are shortened: take the export that
+  // makes a provider's models.
+  const exported = await import(args[0]);
+  const createAiModels = exported.createAiModels ?? Object.values(exported).find((value) => {
+    if (typeof value !== "function") return false;
+    try {
+      const made = value({ provider: "openai", apiKey: "probe" }, { fetch: pluginFetch, baseUrls: {} });
+      return made?.provider === "openai" && typeof made.embed === "function";
+    } catch {
+      return false;
+    }
+  });
   const models = createAiModels({ provider: args[1], apiKey: "sk-e2e" },
     { fetch: pluginFetch, baseUrls: { openai: args[2] + "/v1", openrouter: args[2] + "/api/v1" } });
   try {
