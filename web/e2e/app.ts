@@ -148,6 +148,19 @@ export async function waitFor(check: () => Promise<boolean>, what: string, ms = 
   throw new Error(`Timed out waiting for ${what}`);
 }
 
+// Calls a native command from the main window's page over the app's own IPC scheme.
+export async function ipcFromPage<T>(app: RunningApp, command: string, body: unknown): Promise<{ ok: boolean; value: T }> {
+  return inPage(
+    app.driver,
+    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
+       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
+     const text = await r.text();
+     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
+    command,
+    body,
+  );
+}
+
 // Repeats an action whose effect a settling page can miss (a double click on a card still easing
 // in, a key pressed while the page mounts) until the check holds.
 export async function retryUntil(action: () => Promise<unknown>, check: () => Promise<boolean>, what: string, tries = 3, ms = 5000): Promise<void> {

@@ -5,7 +5,7 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { FakeDrive, FakeTokenEndpoint } from "../test/google-drive-server";
-import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { DesktopBus } from "./desktop-bus";
 import { manyItems, writeLibrary } from "./fixtures/library-items";
 
@@ -15,17 +15,7 @@ const tokens = new FakeTokenEndpoint();
 let probe: Server;
 let app: RunningApp;
 
-async function ipc<T>(command: string, body: unknown): Promise<{ ok: boolean; value: T }> {
-  return inPage(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
+const ipc = <T>(command: string, body: unknown) => ipcFromPage<T>(app, command, body);
 
 beforeAll(async () => {
   await Promise.all([bus.start(), drive.start(), tokens.start()]);

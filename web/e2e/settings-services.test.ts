@@ -12,7 +12,7 @@ import { By, Key, type WebElement } from "selenium-webdriver";
 import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
 import { FakeDrive, FakeTokenEndpoint } from "../test/google-drive-server";
 import { errorReply, startProviderServer, type ProviderServer } from "../test/provider-server";
-import { inPage, pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, ipcFromPage, pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { manyItems, writeLibrary } from "./fixtures/library-items";
 import { KeyringBus } from "./keyring-bus";
 
@@ -98,17 +98,7 @@ async function changesSeenByMain(): Promise<string[]> {
 
 const lines = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
 
-async function ipc<T>(command: string, body: unknown): Promise<{ ok: boolean; value: T }> {
-  return inPage(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
+const ipc = <T>(command: string, body: unknown) => ipcFromPage<T>(app, command, body);
 
 function script<T>(body: string, ...args: unknown[]): Promise<T> {
   return app.driver.executeScript(body, ...args) as Promise<T>;
