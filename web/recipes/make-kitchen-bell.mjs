@@ -3,6 +3,7 @@
 // Run: node web/recipes/make-kitchen-bell.mjs
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { monoWav } from "../ui/sounds/wav-file.mjs";
 
 const RATE = 22050;
 const LENGTH = 1.6; // seconds, one loop
@@ -30,27 +31,12 @@ function strike(at, frequency, gain) {
 
 const strikes = [strike(0, 1318.5, 0.7), strike(0.32, 1318.5, 0.6)];
 const count = Math.round(LENGTH * RATE);
-const data = Buffer.alloc(count * 2);
+const samples = new Float64Array(count);
 for (let i = 0; i < count; i += 1) {
   const t = i / RATE;
   // Fades out before the loop point so that the loop does not click.
   const tail = Math.min(1, (LENGTH - t) / 0.05);
-  const value = strikes.reduce((sum, part) => sum + part(t), 0) * tail;
-  data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, value)) * 32767), i * 2);
+  samples[i] = strikes.reduce((sum, part) => sum + part(t), 0) * tail;
 }
-const header = Buffer.alloc(44);
-header.write("RIFF", 0);
-header.writeUInt32LE(36 + data.length, 4);
-header.write("WAVE", 8);
-header.write("fmt ", 12);
-header.writeUInt32LE(16, 16);
-header.writeUInt16LE(1, 20); // PCM
-header.writeUInt16LE(1, 22); // mono
-header.writeUInt32LE(RATE, 24);
-header.writeUInt32LE(RATE * 2, 28);
-header.writeUInt16LE(2, 32);
-header.writeUInt16LE(16, 34);
-header.write("data", 36);
-header.writeUInt32LE(data.length, 40);
 mkdirSync(out, { recursive: true });
-writeFileSync(join(out, "timer-ringing.wav"), Buffer.concat([header, data]));
+writeFileSync(join(out, "timer-ringing.wav"), monoWav(samples, RATE));

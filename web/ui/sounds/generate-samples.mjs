@@ -2,6 +2,7 @@
 // Run: node web/ui/sounds/generate-samples.mjs
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { monoWav } from "./wav-file.mjs";
 
 const RATE = 44100;
 const out = join(import.meta.dirname, "../../public/sounds");
@@ -66,26 +67,6 @@ const SOUNDS = {
   "copied.wav": { length: 0.036, parts: [tone({ length: 0.036, f0: 1760, gain: 0.3, harmonics: soft, attack: 0.001, tau: 0.01 }), noise({ length: 0.02, gain: 0.12, smooth: 0.6, tau: 0.005 })] },
 };
 
-function wav(samples) {
-  const data = Buffer.alloc(samples.length * 2);
-  samples.forEach((v, i) => data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, v)) * 32767), i * 2));
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVE", 8);
-  header.write("fmt ", 12);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20); // PCM
-  header.writeUInt16LE(1, 22); // mono
-  header.writeUInt32LE(RATE, 24);
-  header.writeUInt32LE(RATE * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
-}
-
 mkdirSync(out, { recursive: true });
 for (const [file, { length, parts }] of Object.entries(SOUNDS)) {
   const count = Math.round(length * RATE);
@@ -94,6 +75,6 @@ for (const [file, { length, parts }] of Object.entries(SOUNDS)) {
     const t = i / RATE;
     for (const part of parts) samples[i] += part(t);
   }
-  writeFileSync(join(out, file), wav(samples));
+  writeFileSync(join(out, file), monoWav(samples, RATE));
 }
 console.log(`wrote ${Object.keys(SOUNDS).length} sounds to ${out}`);
