@@ -9,6 +9,7 @@ import { createLogger } from "../library/logger";
 import { newItem } from "../library/new-items";
 import { shortId } from "../library/short-id";
 import { useLibraryFixture } from "../test/library-fixture";
+import { voiceNote } from "../test/transcribe-job";
 import { failureText, transcribeAudioBody, TRANSCRIPTION_FAILED, TRANSCRIPTION_TIMED_OUT, type TranscribeAudioInput } from "./transcribe-audio-job";
 import { createTranscriptionServices, type Transcript } from "./transcription-service";
 import type { TranscriptionSettings } from "./transcription-settings";
@@ -19,17 +20,7 @@ useLibraryFixture(["info"], async (started) => {
   library = await openLibraryService(started.opening({ welcomePhoto: false }));
 });
 
-const audio: ItemContentOf<"audio"> = {
-  kind: "audio",
-  origin: "recording",
-  name: "Voice note",
-  extension: "m4a",
-  mimeType: "audio/mp4",
-  size: "1 KB",
-  durationSeconds: 4,
-  waveform: [0.1, 0.5],
-  url: "files/recording.m4a",
-};
+const audio: ItemContentOf<"audio"> = { ...voiceNote(4), waveform: [0.1, 0.5] };
 
 async function saveAudio(title = "Voice note", content: ItemContentOf<"audio"> = audio) {
   const record = newItem({ title, content, appearance: { dominantColor: "#222222" } }, { createId: shortId, now: () => new Date() });

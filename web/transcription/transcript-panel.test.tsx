@@ -2,12 +2,8 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
-import type { AppContext } from "../enrichment/app-context";
-import { BackgroundJob } from "../enrichment/background-job";
-import { jobDefinition } from "../enrichment/job-table";
-import type { AudioTranscript, ItemContentOf } from "../library/item-content";
-import type { LibraryService } from "../library/library-service";
-import type { TranscribeAudioInput } from "./transcribe-audio-job";
+import type { AudioTranscript } from "../library/item-content";
+import { heldTranscribeJob, voiceNote } from "../test/transcribe-job";
 import { TranscriptPanel, type TranscriptViewProps } from "./transcript-panel";
 import { engineLabel, seekFraction, transcriptPanelState } from "./transcript-panel-rules";
 
@@ -64,38 +60,15 @@ function View(props: TranscriptViewProps) {
   );
 }
 
-const audio: ItemContentOf<"audio"> = {
-  kind: "audio",
-  origin: "recording",
-  name: "Voice note",
-  extension: "m4a",
-  mimeType: "audio/mp4",
-  size: "1 KB",
-  durationSeconds: 4,
-  waveform: [],
-  url: "files/recording.m4a",
-};
-
 function setUp(transcript?: AudioTranscript) {
-  let release: () => void = () => {};
-  const inputs: TranscribeAudioInput[] = [];
-  const job = new BackgroundJob<TranscribeAudioInput>(
-    jobDefinition("transcribe-audio", {
-      run: (input) => {
-        inputs.push(input);
-        return new Promise<undefined>((resolve) => (release = () => resolve(undefined)));
-      },
-    }),
-  );
-  job.attach({ scope: { library: {} as LibraryService, app: {} as AppContext, isOnline: () => true }, onError: () => {} });
-  job.start();
+  const { job, inputs, release } = heldTranscribeJob();
   const seek = vi.fn();
   const copyText = vi.fn(async () => {});
   render(
     <QueryClientProvider client={new QueryClient()}>
       <TranscriptPanel
         item={{ id: "item1" }}
-        audio={{ ...audio, ...(transcript && { transcript }) }}
+        audio={voiceNote(4, transcript)}
         player={{ currentTime: 0, playing: false, durationSeconds: 4, seek }}
         View={View}
         job={job}
@@ -103,7 +76,7 @@ function setUp(transcript?: AudioTranscript) {
       />
     </QueryClientProvider>,
   );
-  return { inputs, seek, copyText, release: () => act(async () => release()) };
+  return { inputs, seek, copyText, release };
 }
 
 test("a done transcript shows its engine, copies its text, seeks by segment and asks again while it shows transcribing", async () => {

@@ -4,47 +4,20 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
-import type { AppContext } from "../../enrichment/app-context";
-import { BackgroundJob } from "../../enrichment/background-job";
-import { jobDefinition } from "../../enrichment/job-table";
-import type { AudioTranscript, ItemContentOf } from "../../library/item-content";
-import type { LibraryService } from "../../library/library-service";
-import type { TranscribeAudioInput } from "../../transcription/transcribe-audio-job";
+import type { AudioTranscript } from "../../library/item-content";
+import { heldTranscribeJob, voiceNote } from "../../test/transcribe-job";
 import { AudioPage } from "./audio-page";
 
 afterEach(cleanup);
 
-const audio: ItemContentOf<"audio"> = {
-  kind: "audio",
-  origin: "recording",
-  name: "Voice note",
-  extension: "m4a",
-  mimeType: "audio/mp4",
-  size: "1 KB",
-  durationSeconds: 30,
-  waveform: [],
-  url: "files/recording.m4a",
-};
-
 function setUp(transcript?: AudioTranscript) {
-  let release: () => void = () => {};
-  const inputs: TranscribeAudioInput[] = [];
-  const job = new BackgroundJob<TranscribeAudioInput>(
-    jobDefinition("transcribe-audio", {
-      run: (input) => {
-        inputs.push(input);
-        return new Promise<undefined>((resolve) => (release = () => resolve(undefined)));
-      },
-    }),
-  );
-  job.attach({ scope: { library: {} as LibraryService, app: {} as AppContext, isOnline: () => true }, onError: () => {} });
-  job.start();
+  const { job, inputs, release } = heldTranscribeJob();
   render(
     <QueryClientProvider client={new QueryClient()}>
-      <AudioPage item={{ id: "a1", title: "Voice note" }} content={{ ...audio, ...(transcript && { transcript }) }} job={job} />
+      <AudioPage item={{ id: "a1", title: "Voice note" }} content={voiceNote(30, transcript)} job={job} />
     </QueryClientProvider>,
   );
-  return { inputs, release: () => act(async () => release()) };
+  return { inputs, release };
 }
 
 const state = () => document.querySelector("[data-transcript-state]")?.getAttribute("data-transcript-state");
