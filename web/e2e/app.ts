@@ -148,17 +148,26 @@ export async function waitFor(check: () => Promise<boolean>, what: string, ms = 
   throw new Error(`Timed out waiting for ${what}`);
 }
 
-// Calls a native command from the main window's page over the app's own IPC scheme.
-export async function ipcFromPage<T>(app: RunningApp, command: string, body: unknown): Promise<{ ok: boolean; value: T }> {
+// Calls a native command from the current window's page over the app's own IPC scheme.
+export async function ipcFromPage<T>(app: RunningApp, command: string, body: unknown = {}): Promise<{ ok: boolean; status: number; value: T }> {
   return inPage(
     app.driver,
     `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
        headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
      const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
+     return { ok: r.ok, status: r.status, value: text ? JSON.parse(text) : null };`,
     command,
     body,
   );
+}
+
+// Switches the driver to the first window whose address holds `page` and gives its handle.
+export async function windowShowing(app: RunningApp, page: string): Promise<string> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
+  }
+  throw new Error(`No window shows ${page}`);
 }
 
 // Repeats an action whose effect a settling page can miss (a double click on a card still easing
@@ -175,7 +184,6 @@ export async function retryUntil(action: () => Promise<unknown>, check: () => Pr
   throw new Error(`Timed out waiting for ${what}`);
 }
 
-// Launches the executable again with the same environment; gives its exit status.
 // Waits until the main window shows an app page that has finished loading.
 export async function pageLoaded(app: RunningApp): Promise<void> {
   await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page");
@@ -185,6 +193,7 @@ export async function pageLoaded(app: RunningApp): Promise<void> {
   );
 }
 
+// Launches the executable again with the same environment; gives its exit status.
 export async function launchAgain(app: RunningApp, args: string[] = []): Promise<number | null> {
   return new Promise((done) => {
     const child = spawn(quarnExecutable, args, { env: app.env, stdio: "ignore" });

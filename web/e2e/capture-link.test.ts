@@ -1,12 +1,11 @@
 // A link captured online in the real application: saved at once as a preparing row, then read
 // from a page served on 127.0.0.1 and finished as its item, the display following along.
-import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, type RunningApp, startApp, waitFor, windowShowing } from "./app";
+import { libraryReady, openQuickCapture, savedItems } from "./library-pages";
 import { contextMenuOn } from "./menu-helpers";
 
 const page = `<!doctype html>
@@ -27,21 +26,8 @@ let app: RunningApp;
 
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 
-function items(): { id: string; record: Record<string, any> }[] {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
-}
-
-async function handleOf(label: string): Promise<string> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.driver.getCurrentUrl()).includes(label)) return handle;
-  }
-  throw new Error(`No window shows ${label}`);
-}
+const items = () => savedItems(app);
+const handleOf = (page: string) => windowShowing(app, page);
 
 beforeAll(async () => {
   server = createServer((request, response) => {
@@ -62,10 +48,7 @@ beforeAll(async () => {
   process.env.QUARN_PROBE_URL = `http://127.0.0.1:${port}/generate_204`;
   app = await startApp();
   await pageLoaded(app);
-  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready", "the library to open", 60000);
+  await libraryReady(app);
 });
 
 afterAll(async () => {
@@ -82,12 +65,7 @@ const withAddress = () => items().filter((i) => i.record.content?.url === addres
 // The link typed into the quick-capture panel, opened from the tray, and saved with Enter.
 async function saveLink(link: string, { typed = true } = {}): Promise<void> {
   await app.driver.switchTo().window(main);
-  await script(
-    `return fetch("ipc://localhost/shell:event.emit_to", { method: "POST", mode: "cors", headers: { "Content-Type": "application/json" },
-       body: JSON.stringify({ target: "main", event: "tray://action", payload: "link" }) }).then(() => null)`,
-  );
-  await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "link", "the link form", 20000);
+  await openQuickCapture(app, "link");
   const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
   if (typed) await field.sendKeys(link);
   else

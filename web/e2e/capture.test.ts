@@ -2,42 +2,22 @@
 // (screenshots under artifacts/), a note and a picture saved into the library folder, a link
 // saved offline, and the heads-up display's saved and failed states.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor, windowShowing } from "./app";
+import { libraryReady, openQuickCapture, savedItems } from "./library-pages";
+import { screenshot as screenshotOf } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 let app: RunningApp;
 let mainHandle: string;
 
-async function ipc<T>(command: string, body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
-
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
-
+const ipc = (command: string, body: unknown) => ipcFromPage(app, command, body);
+const screenshot = (name: string) => screenshotOf(app, name);
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
-
-async function handleOf(page: string): Promise<string> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
-  }
-  throw new Error(`No window shows ${page}`);
-}
+const handleOf = (page: string) => windowShowing(app, page);
+const items = () => savedItems(app);
 
 async function toMain(): Promise<void> {
   await app.driver.switchTo().window(mainHandle);
@@ -46,17 +26,7 @@ async function toMain(): Promise<void> {
 // The tray's item for a kind: the main window opens the panel on it.
 async function openKind(kind: string): Promise<void> {
   await toMain();
-  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: kind });
-  await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === kind, `the ${kind} form`, 20000);
-}
-
-function items(): { id: string; record: Record<string, any> }[] {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
+  await openQuickCapture(app, kind);
 }
 
 async function hudState(): Promise<string | null> {
@@ -69,11 +39,8 @@ beforeAll(async () => {
   process.env.QUARN_PROBE_URL = "http://127.0.0.1:9/probe";
   app = await startApp();
   await pageLoaded(app);
-  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready", "the library to open", 60000);
+  await libraryReady(app);
 });
 
 afterAll(async () => {
@@ -380,9 +347,5 @@ test("a note saved while the library is still opening is kept and saved once it 
   await toMain();
   expect(await script<string>(`return document.querySelector("[data-library-page]").getAttribute("data-library-condition")`)).toBe("loading");
   await waitFor(async () => items().some((i) => i.record.content?.note?.text === "Typed while the library opens"), "the held note in ~/Quarn/items", 60000);
-  await waitFor(
-    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
-    "the library to open",
-    60000,
-  );
+  await libraryReady(app);
 });

@@ -1,60 +1,30 @@
 // Item indexing in the real application: with AI on and a key for a local provider stand-in,
 // a quote saved from quick capture is described and tagged by the model, and its vector is
 // written beside it; a refusal parks the next saved quote until a later success.
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { errorReply, responsesReply, startProviderServer, type ProviderServer } from "../test/provider-server";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { KeyringBus } from "./keyring-bus";
+import { libraryReady, openQuickCapture, pageOnline, savedItems } from "./library-pages";
+import { ProbeServer } from "./probe-server";
+import { screenshot } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 const bus = new KeyringBus();
+const probe = new ProbeServer();
 let app: RunningApp;
 let provider: ProviderServer;
-let probe: Server;
 let mainHandle: string;
 
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 
-async function ipc<T>(command: string, body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
-
-async function handleOf(page: string): Promise<string> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
-  }
-  throw new Error(`No window shows ${page}`);
-}
-
-function items(): { id: string; record: Record<string, any> }[] {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
-}
-
-const quoteSaying = (text: string) => items().find((item) => item.record.content?.quote?.text === text);
+const quoteSaying = (text: string) => savedItems(app).find((item) => item.record.content?.quote?.text === text);
 const indexRequests = () => provider.requests.filter((request) => request.path.endsWith("/responses"));
 
 async function saveQuote(text: string): Promise<void> {
   await app.driver.switchTo().window(mainHandle);
-  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "quote" });
-  await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "quote", "the quote form", 20000);
+  await openQuickCapture(app, "quote");
   await (await app.driver.findElement({ css: 'textarea[aria-label="Quote"]' })).sendKeys(text);
   await script(`document.querySelector('button[aria-label="Save quote"]').click()`);
   await app.driver.switchTo().window(mainHandle);
@@ -63,32 +33,29 @@ async function saveQuote(text: string): Promise<void> {
 beforeAll(async () => {
   await bus.start();
   provider = await startProviderServer();
-  probe = createServer((_req, res) => res.writeHead(204).end());
-  await new Promise<void>((done) => probe.listen(0, "127.0.0.1", done));
+  await probe.start();
   process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-  process.env.QUARN_PROBE_URL = `http://127.0.0.1:${(probe.address() as AddressInfo).port}/probe`;
+  process.env.QUARN_PROBE_URL = probe.url;
   app = await startApp();
   await pageLoaded(app);
   await script(
-    `localStorage.setItem("quarn.onboarding.finished", "true");
-     localStorage.setItem("quarn.library-ai-enabled", "true");
+    `localStorage.setItem("quarn.library-ai-enabled", "true");
      localStorage.setItem("quarn.ai-base-url.openai", JSON.stringify(arguments[0]));`,
     provider.baseUrls.openai,
   );
-  const stored = await ipc<{ ok: boolean }>("write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-index" }) });
+  const stored = await ipcFromPage(app, "write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-index" }) });
   expect(stored.ok).toBe(true);
   await app.driver.navigate().refresh();
   await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready", "the library to open", 60000);
-  await waitFor(async () => (await script<string>("return document.documentElement.dataset.quarnOnline")) === "true", "the page to be online");
+  await libraryReady(app);
+  await pageOnline(app);
 }, 120000);
 
 afterAll(async () => {
   await app?.stop();
   await provider?.close();
-  probe?.closeAllConnections();
-  await new Promise((done) => probe?.close(done));
+  await probe.stop();
   bus.stop();
   delete process.env.DBUS_SESSION_BUS_ADDRESS;
   delete process.env.QUARN_PROBE_URL;
@@ -114,8 +81,7 @@ test("a saved quote gets its description, three tags and its vector from the loc
   expect(embedded).toBeDefined();
 
   await new Promise((done) => setTimeout(done, 1500));
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, "item-indexing-quote.png"), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  await screenshot(app, "item-indexing-quote.png");
 });
 
 test("a refused request parks the quote; the window's refusal mark stands until a later success", async () => {

@@ -3,39 +3,21 @@
 // provider; once the switch is on and the settings window announces "library-ai", the main
 // window builds its AI service again and the search asks the provider (a stand-in on
 // 127.0.0.1) for the words' embedding through the HTTP plug-in, with the stored key.
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startProviderServer, type ProviderServer } from "../test/provider-server";
-import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { KeyringBus } from "./keyring-bus";
+import { libraryReady, pageOnline } from "./library-pages";
+import { ProbeServer } from "./probe-server";
 
 const bus = new KeyringBus();
+const probe = new ProbeServer();
 let app: RunningApp;
 let provider: ProviderServer;
-let probe: Server;
 
 const embeddingRequests = () => provider.requests.filter((request) => request.path.endsWith("/embeddings"));
 
-async function ipc<T>(command: string, body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
-
-const attribute = (selector: string, name: string): Promise<string | null> =>
-  app.driver.executeScript("const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;", selector, name);
-
-async function libraryReady(): Promise<void> {
-  await waitFor(async () => (await attribute("[data-library-page]", "data-library-condition")) === "ready", "the library to open", 20000);
-  await waitFor(async () => (await app.driver.executeScript("return document.documentElement.dataset.quarnOnline")) === "true", "the page to be online");
-}
+const ipc = (command: string, body: unknown) => ipcFromPage(app, command, body);
 
 // The tray's "search" opens the field; the words are typed into it.
 async function searchFor(words: string): Promise<void> {
@@ -48,33 +30,31 @@ async function searchFor(words: string): Promise<void> {
 beforeAll(async () => {
   await bus.start();
   provider = await startProviderServer();
-  probe = createServer((_req, res) => res.writeHead(204).end());
-  await new Promise<void>((done) => probe.listen(0, "127.0.0.1", done));
+  await probe.start();
   process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-  process.env.QUARN_PROBE_URL = `http://127.0.0.1:${(probe.address() as AddressInfo).port}/probe`;
+  process.env.QUARN_PROBE_URL = probe.url;
   app = await startApp();
   await pageLoaded(app);
   await app.driver.executeScript(
-    `localStorage.setItem("quarn.onboarding.finished", "true");
-     localStorage.setItem("quarn.library-ai-enabled", "false");
+    `localStorage.setItem("quarn.library-ai-enabled", "false");
      localStorage.setItem("quarn.ai-base-url.openrouter", JSON.stringify(arguments[0]));`,
     provider.baseUrls.openrouter,
   );
-  const stored = await ipc<{ ok: boolean }>("write_secret", {
+  const stored = await ipc("write_secret", {
     name: "ai-key",
     value: JSON.stringify({ provider: "openrouter", apiKey: "sk-or-e2e" }),
   });
   expect(stored.ok).toBe(true);
   await app.driver.navigate().refresh();
   await pageLoaded(app);
-  await libraryReady();
+  await libraryReady(app);
+  await pageOnline(app);
 }, 120000);
 
 afterAll(async () => {
   await app?.stop();
   await provider?.close();
-  probe?.closeAllConnections();
-  await new Promise((done) => probe?.close(done));
+  await probe.stop();
   bus.stop();
   delete process.env.DBUS_SESSION_BUS_ADDRESS;
   delete process.env.QUARN_PROBE_URL;

@@ -4,17 +4,18 @@
 // picture is then kept among the item's files.
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { html, picture, startPageServer, type PageServer } from "../test/page-server";
 import { embeddingReply, responsesReply, type StandInReply } from "../test/provider-server";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
-import { KeyringBus } from "./keyring-bus";
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { solidPng } from "./fixtures/solid-png";
-
-const artifacts = join(repoRoot, "artifacts");
+import { KeyringBus } from "./keyring-bus";
+import { libraryReady, openQuickCapture, pageOnline, savedItems } from "./library-pages";
+import { ProbeServer } from "./probe-server";
+import { screenshot } from "./screens";
 
 function articlePage(title: string): string {
   const paragraphs = Array.from({ length: 6 }, (_, n) => `<p>Paragraph ${n + 1}: a long rise gives the dough time to build flavour, and a hot oven gives it a crust.</p>`).join("");
@@ -76,51 +77,14 @@ class ProviderStandIn {
   }
 }
 
-class Probe {
-  private server: Server | undefined;
-  up = true;
-  port = 0;
-
-  async start(): Promise<void> {
-    this.server = createServer((_req, res) => (this.up ? res.writeHead(204).end() : res.destroy()));
-    await new Promise<void>((done) => this.server!.listen(0, "127.0.0.1", done));
-    this.port = (this.server.address() as AddressInfo).port;
-  }
-
-  async stop(): Promise<void> {
-    this.server?.closeAllConnections();
-    await new Promise((done) => this.server?.close(done));
-  }
-}
-
 const bus = new KeyringBus();
 const provider = new ProviderStandIn();
-const probe = new Probe();
+const probe = new ProbeServer();
 let pages: PageServer;
 let app: RunningApp;
 let mainHandle: string;
 
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
-
-async function ipc<T>(command: string, body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
-
-async function handleOf(page: string): Promise<string> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
-  }
-  throw new Error(`No window shows ${page}`);
-}
 
 async function toMain(): Promise<void> {
   await app.driver.switchTo().window(mainHandle);
@@ -129,41 +93,17 @@ async function toMain(): Promise<void> {
 // The link typed into quick capture, opened from the tray, and saved with Enter.
 async function captureLink(address: string): Promise<void> {
   await toMain();
-  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "link" });
-  await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "link", "the link form");
+  await openQuickCapture(app, "link");
   const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
   await field.sendKeys(address, Key.ENTER);
   await toMain();
 }
 
-function itemRecords(): { id: string; record: Record<string, any> }[] {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
-}
-
-const savedFrom = (address: string) => itemRecords().find((item) => item.record.sourceAction?.href === address || item.record.content?.url === address);
+const savedFrom = (address: string) => savedItems(app).find((item) => item.record.sourceAction?.href === address || item.record.content?.url === address);
 
 async function online(expected: boolean): Promise<void> {
   await toMain();
-  await script('window.dispatchEvent(new Event("focus"));');
-  await waitFor(async () => (await script<string>("return document.documentElement.dataset.quarnOnline")) === String(expected), `the page to be ${expected ? "online" : "offline"}`, 10000);
-}
-
-async function libraryReady(): Promise<void> {
-  await waitFor(
-    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
-    "the library to open",
-    60000,
-  );
-}
-
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  await pageOnline(app, expected);
 }
 
 beforeAll(async () => {
@@ -174,16 +114,13 @@ beforeAll(async () => {
   pages.route("/loaf.png", picture(solidPng(480, 320, [176, 112, 48])));
   for (const name of ["plain", "offline", "with-ai"]) pages.route(`/${name}`, html(articlePage(`Slow bread at home (${name})`)));
   process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-  process.env.QUARN_PROBE_URL = `http://127.0.0.1:${probe.port}/generate_204`;
+  process.env.QUARN_PROBE_URL = probe.url;
   // The stand-in pages and pictures live on this computer.
   process.env.QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES = "1";
   app = await startApp();
   await pageLoaded(app);
-  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
-  await libraryReady();
+  await libraryReady(app);
   await online(true);
 }, 120000);
 
@@ -225,7 +162,7 @@ test("a link captured offline waits and finishes once the network is back", asyn
 });
 
 test("with a local AI provider on, a captured link ends as an article whose picture is kept as an item file", async () => {
-  const stored = await ipc<{ ok: boolean }>("write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-links" }) });
+  const stored = await ipcFromPage(app, "write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-links" }) });
   expect(stored.ok).toBe(true);
   await script(
     `localStorage.setItem("quarn.library-ai-enabled", "true");
@@ -234,7 +171,7 @@ test("with a local AI provider on, a captured link ends as an article whose pict
   );
   await app.driver.navigate().refresh();
   await pageLoaded(app);
-  await libraryReady();
+  await libraryReady(app);
   await online(true);
   const address = `${pages.origin}/with-ai`;
   await captureLink(address);
@@ -257,5 +194,5 @@ test("with a local AI provider on, a captured link ends as an article whose pict
     20000,
   );
   await new Promise((r) => setTimeout(r, 1500)); // past the picture's paint
-  await screenshot("link-preparation-article.png");
+  await screenshot(app, "link-preparation-article.png");
 });

@@ -1,38 +1,19 @@
 // GitHub and YouTube links saved through quick capture in the real application with AI off,
 // their API and video endpoints set to a stand-in server on 127.0.0.1: each ends as its
 // repository or video item, and the library shows their cards.
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { endpointUrl } from "../enrichment/platforms/platform-endpoints";
 import { html, picture, startPageServer, type PageHandler, type PageServer } from "../test/page-server";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, type RunningApp, startApp, waitFor, writePageStorage } from "./app";
 import { solidPng } from "./fixtures/solid-png";
+import { libraryReady, openQuickCapture, pageOnline, savedItems } from "./library-pages";
+import { ProbeServer } from "./probe-server";
+import { screenshot } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 const VIDEO = "dQw4w9WgXcQ";
 
-// Answers the connectivity check, so that the page counts as online.
-class Probe {
-  private server: Server | undefined;
-  port = 0;
-
-  async start(): Promise<void> {
-    this.server = createServer((_req, res) => res.writeHead(204).end());
-    await new Promise<void>((done) => this.server!.listen(0, "127.0.0.1", done));
-    this.port = (this.server.address() as AddressInfo).port;
-  }
-
-  async stop(): Promise<void> {
-    this.server?.closeAllConnections();
-    await new Promise((done) => this.server?.close(done));
-  }
-}
-
-const probe = new Probe();
+const probe = new ProbeServer();
 let pages: PageServer;
 let app: RunningApp;
 let mainHandle: string;
@@ -63,74 +44,29 @@ function standIns(): void {
   pages.route("/thumbs/bread.png", picture(solidPng(480, 360, [200, 150, 80])));
 }
 
-async function ipc<T>(command: string, body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
-
-async function handleOf(page: string): Promise<string> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
-  }
-  throw new Error(`No window shows ${page}`);
-}
-
 async function captureLink(address: string): Promise<void> {
   await app.driver.switchTo().window(mainHandle);
-  await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "link" });
-  await app.driver.switchTo().window(await handleOf("quick-capture"));
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === "link", "the link form");
+  await openQuickCapture(app, "link");
   const field = await app.driver.findElement({ css: 'input[aria-label="Link to save"]' });
   await field.sendKeys(address, Key.ENTER);
   await app.driver.switchTo().window(mainHandle);
 }
 
-function savedFrom(address: string): { id: string; record: Record<string, any> } | undefined {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return undefined;
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }))
-    .find((item) => item.record.sourceAction?.href === address || item.record.content?.url === address);
-}
-
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+const savedFrom = (address: string) => savedItems(app).find((item) => item.record.sourceAction?.href === address || item.record.content?.url === address);
 
 beforeAll(async () => {
   await probe.start();
   pages = await startPageServer();
   standIns();
-  process.env.QUARN_PROBE_URL = `http://127.0.0.1:${probe.port}/generate_204`;
+  process.env.QUARN_PROBE_URL = probe.url;
   // The stand-in pictures live on this computer.
   process.env.QUARN_HTTP_ALLOW_PRIVATE_ADDRESSES = "1";
-  app = await startApp();
-  await pageLoaded(app);
-  await script(
-    `localStorage.setItem("quarn.onboarding.finished", "true");
-     for (const key of ["quarn.github-api-origin", "quarn.youtube-origin", "quarn.youtube-picture-origin"]) localStorage.setItem(key, JSON.stringify(arguments[0]));`,
-    pages.origin,
-  );
-  await app.driver.navigate().refresh();
+  const origins = ["quarn.github-api-origin", "quarn.youtube-origin", "quarn.youtube-picture-origin"].map((key) => [key, JSON.stringify(pages.origin)]);
+  app = await startApp((home) => writePageStorage(home, Object.fromEntries(origins)));
   await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
-  await waitFor(
-    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
-    "the library to open",
-    60000,
-  );
-  await script('window.dispatchEvent(new Event("focus"));');
-  await waitFor(async () => (await script<string>("return document.documentElement.dataset.quarnOnline")) === "true", "the page to be online", 10000);
+  await libraryReady(app);
+  await pageOnline(app);
 }, 120000);
 
 afterAll(async () => {
@@ -184,5 +120,5 @@ test("a YouTube link ends as the video with its channel, poster and duration", a
     20000,
   );
   await new Promise((r) => setTimeout(r, 2000));
-  await screenshot("platform-links.png");
+  await screenshot(app, "platform-links.png");
 }, 180000);

@@ -2,42 +2,22 @@
 // started from the tray, paused and finished, the recording handed to the main window and saved
 // as a voice-note item, and the transcription tried on it.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor, windowShowing } from "./app";
+import { libraryReady, savedItems } from "./library-pages";
+import { artifacts, screenshot as screenshotOf } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 let app: RunningApp;
 let mainHandle: string;
 
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 
-async function ipc<T>(command: string, body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     const text = await r.text();
-     return { ok: r.ok, value: text ? JSON.parse(text) : null };`,
-    command,
-    body,
-  );
-}
-
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
-
-async function handleOf(page: string): Promise<string> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    if ((await app.driver.getCurrentUrl()).includes(page)) return handle;
-  }
-  throw new Error(`No window shows ${page}`);
-}
+const ipc = (command: string, body: unknown) => ipcFromPage(app, command, body);
+const screenshot = (name: string) => screenshotOf(app, name);
+const handleOf = (page: string) => windowShowing(app, page);
 
 const recorderState = () => script<string | null>(`return document.querySelector("section[aria-label='Voice recorder']")?.dataset.recorderState ?? null`);
 const elapsed = () => script<string>(`return document.querySelector("[data-elapsed]")?.textContent ?? ""`);
@@ -48,14 +28,7 @@ const elapsedSeconds = async () => {
 };
 const click = (label: string) => script(`document.querySelector("section[aria-label='Voice recorder'] button[aria-label='${label}']").click()`);
 
-function audioItems(): { id: string; record: Record<string, any> }[] {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }))
-    .filter(({ record }) => record.content?.kind === "audio");
-}
+const audioItems = () => savedItems(app).filter(({ record }) => record.content?.kind === "audio");
 
 beforeAll(async () => {
   process.env.QUARN_PROBE_URL = "http://127.0.0.1:9/probe";
@@ -64,15 +37,8 @@ beforeAll(async () => {
   process.env.QUARN_RESOURCE_DIR = mkdtempSync(join(tmpdir(), "quarn-no-model-"));
   app = await startApp();
   await pageLoaded(app);
-  await script('localStorage.setItem("quarn.onboarding.finished", "true");');
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
-  await waitFor(
-    async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready",
-    "the library to open",
-    60000,
-  );
+  await libraryReady(app);
 }, 120000);
 
 afterAll(async () => {
