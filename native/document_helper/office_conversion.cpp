@@ -1,18 +1,13 @@
 #include "document_helper/office_conversion.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/child_process.h"
 #include "library/library_files.h"
-
-extern char** environ;
 
 namespace quarn::document_helper {
 
@@ -55,13 +50,6 @@ std::string file_url(const fs::path& path) {
     return url;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& words) {
-    std::vector<char*> list;
-    for (auto& w : words) list.push_back(w.data());
-    list.push_back(nullptr);
-    return list;
-}
-
 }  // namespace
 
 std::optional<fs::path> convert_with_office(const fs::path& document, const std::string& format,
@@ -84,43 +72,27 @@ std::optional<fs::path> convert_with_office(const fs::path& document, const std:
     fs::create_symlink(fs::absolute(document), input, ec);
     if (ec) return std::nullopt;
 
-    std::vector<std::string> args{program->string(),
-                                  "-env:UserInstallation=" + file_url(profile),
-                                  "--headless",
-                                  "--invisible",
-                                  "--norestore",
-                                  "--nologo",
-                                  "--nodefault",
-                                  "--nolockcheck",
-                                  "--convert-to",
-                                  format,
-                                  "--outdir",
-                                  out.string(),
-                                  input.string()};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view entry(*e);
-        if (entry.starts_with("TMPDIR=") || entry.starts_with("HOME=") || entry.starts_with("SAL_USE_VCLPLUGIN="))
-            continue;
-        env.emplace_back(entry);
-    }
+    const std::vector<std::string> args{"-env:UserInstallation=" + file_url(profile),
+                                        "--headless",
+                                        "--invisible",
+                                        "--norestore",
+                                        "--nologo",
+                                        "--nodefault",
+                                        "--nolockcheck",
+                                        "--convert-to",
+                                        format,
+                                        "--outdir",
+                                        out.string(),
+                                        input.string()};
+    std::vector<std::string> env = child_process::environment_without({"TMPDIR", "HOME", "SAL_USE_VCLPLUGIN"});
     env.push_back("TMPDIR=" + temporary.string());
     env.push_back("HOME=" + work.string());
     env.push_back("SAL_USE_VCLPLUGIN=svp");
-    auto argv = pointers(args);
-    auto envp = pointers(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // The converter stays in the helper's process group, so that the group's time limit ends
+    // it and its workers with the helper.
+    const pid_t pid = child_process::start_quiet(*program, args, std::move(env), /*own_group=*/false);
+    if (pid < 0) return std::nullopt;
+    const int status = child_process::wait_for(pid);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     // The one file of the output folder, whatever name the converter gave it.
     for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {

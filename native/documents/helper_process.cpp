@@ -2,72 +2,21 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <string_view>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
-extern char** environ;
+#include "core/child_process.h"
 
 namespace quarn::helper_process {
-
-namespace {
-
-std::vector<std::string> helper_environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view entry(*e);
-        if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
-            entry.starts_with("DBUS_SESSION_BUS_ADDRESS=") || entry.starts_with("SESSION_MANAGER="))
-            continue;
-        env.emplace_back(entry);
-    }
-    return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& words) {
-    std::vector<char*> list;
-    for (auto& w : words) list.push_back(w.data());
-    list.push_back(nullptr);
-    return list;
-}
-
-}  // namespace
 
 Outcome run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
             std::chrono::milliseconds time_limit) {
     Outcome outcome;
-    std::vector<std::string> args{program.string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env = helper_environment();
-    auto argv = pointers(args);
-    auto envp = pointers(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (spawned != 0) return outcome;
+    const pid_t pid = child_process::start_quiet(
+        program, arguments,
+        child_process::environment_without({"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"}),
+        /*own_group=*/true);
+    if (pid < 0) return outcome;
     outcome.started = true;
 
     // Watch for the end without reaping it: while the leader is a zombie, its group id
@@ -92,9 +41,7 @@ Outcome run(const std::filesystem::path& program, const std::vector<std::string>
         if (pause < std::chrono::milliseconds(50)) pause *= 2;
     }
     ::kill(-pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = child_process::wait_for(pid);
     if (ended && WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
     return outcome;
 }
