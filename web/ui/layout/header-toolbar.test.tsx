@@ -1,35 +1,17 @@
 // @vitest-environment happy-dom
 // The header's toolbar as the layout mounts it: which buttons each view shows, the search toggle,
 // the collection editor, and the capture menu with what its picks open.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { waitFor } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion/react";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { HashRouter } from "react-router";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { LibraryProvider } from "../../library/library-context";
-import type { LibraryService } from "../../library/library-service";
-import { EMPTY_OVERVIEW } from "../../library/search/library-counts";
-import { TooltipProvider } from "../kit/tooltip-provider";
-import { AppRoutes } from "./app-routes";
+import type { Root } from "react-dom/client";
+import { afterEach, beforeEach, expect, test } from "vitest";
+import { renderAppRoutes } from "./app-routes-fixture";
 import type { LayoutShell } from "./layout-actions";
 import type { ListenFn } from "./use-shell-event";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 MotionGlobalConfig.skipAnimations = true;
-
-function fakeLibrary() {
-  return {
-    collections: { listCollections: vi.fn(async () => []) },
-    items: {
-      getOverview: vi.fn(async () => ({ ...EMPTY_OVERVIEW, total: 3 })),
-      listMatchingItems: vi.fn(async () => ({ items: [], nextOffset: null })),
-      getItem: vi.fn(async () => null),
-    },
-    reminders: { due: vi.fn(async () => []), markShown: vi.fn(), clear: vi.fn() },
-  } as unknown as LibraryService;
-}
 
 let container: HTMLElement;
 let root: Root | undefined;
@@ -50,21 +32,7 @@ const listenTo: ListenFn = async (event, handler) => {
 
 async function mount(hash: string) {
   window.location.hash = hash;
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
-  root = createRoot(container);
-  await act(async () =>
-    root!.render(
-      <QueryClientProvider client={client}>
-        <TooltipProvider>
-          <HashRouter>
-            <LibraryProvider open={async () => fakeLibrary()} playSound={() => {}}>
-              <AppRoutes shell={shell} listenTo={listenTo} notify={async () => {}} />
-            </LibraryProvider>
-          </HashRouter>
-        </TooltipProvider>
-      </QueryClientProvider>,
-    ),
-  );
+  root = await renderAppRoutes(container, { shell, listenTo });
   await waitFor(() => expect(container.querySelector("[data-header-toolbar]")).not.toBeNull());
 }
 

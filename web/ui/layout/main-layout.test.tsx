@@ -2,35 +2,18 @@
 // The layout as the page mounts it: routes and redirects in the hash router, the inspector's
 // visibility, the panel toggles with their keys and stored settings, and the window events it
 // listens to while mounted.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { waitFor } from "@testing-library/react";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { HashRouter } from "react-router";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
 // act() knows it runs in a test; waitFor lets the queries' own updates through meanwhile.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-import { LibraryProvider } from "../../library/library-context";
 import type { LibraryService } from "../../library/library-service";
-import { EMPTY_OVERVIEW } from "../../library/search/library-counts";
-import { TooltipProvider } from "../kit/tooltip-provider";
-import { AppRoutes } from "./app-routes";
+import { fakeLibrary, renderAppRoutes } from "./app-routes-fixture";
 import { inspectorOpen, sidebarCollapsed } from "./layout-settings";
 import type { LayoutShell } from "./layout-actions";
 import type { ListenFn } from "./use-shell-event";
-
-function fakeLibrary() {
-  return {
-    collections: { listCollections: vi.fn(async () => []) },
-    items: {
-      getOverview: vi.fn(async () => ({ ...EMPTY_OVERVIEW, total: 3 })),
-      listMatchingItems: vi.fn(async () => ({ items: [], nextOffset: null })),
-      getItem: vi.fn(async () => null),
-    },
-    reminders: { due: vi.fn(async () => []), markShown: vi.fn(), clear: vi.fn() },
-  } as unknown as LibraryService;
-}
 
 // Window events held in this process: who listens, and a way to send one.
 function fakeEvents() {
@@ -67,21 +50,7 @@ async function mount(
 ) {
   window.location.hash = hash;
   lengthAtRender = window.history.length;
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
-  root = createRoot(container);
-  await act(async () =>
-    root!.render(
-      <QueryClientProvider client={client}>
-        <TooltipProvider>
-          <HashRouter>
-            <LibraryProvider open={async () => library} playSound={() => {}}>
-              <AppRoutes shell={shell} listenTo={events.listenTo} notify={notify} />
-            </LibraryProvider>
-          </HashRouter>
-        </TooltipProvider>
-      </QueryClientProvider>,
-    ),
-  );
+  root = await renderAppRoutes(container, { shell, listenTo: events.listenTo, library, notify });
   await waitFor(() => expect(container.querySelector("[data-main-layout]")).not.toBeNull());
   return events;
 }
