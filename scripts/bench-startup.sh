@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up benchmark: the real executable (build/quarn, or QUARN_EXECUTABLE) beside a bare
 # WebKitGTK view, launched in turns under Xvfb with a temporary HOME, each timed from its spawn
-# (BENCH_ROUNDS rounds, default 7). Not part of the tests; prints its figures.
+# (BENCH_ROUNDS rounds, default 7). QUARN_BASELINE_EXECUTABLE names another build of the
+# application to launch in the same turns. Not part of the tests; prints its figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,13 @@ cp -P "$(dirname "${QUARN_EXECUTABLE:-build/quarn}")"/libggml*.so* "$work/"
 cp build/quarn-bare-view-bench "$work/bare-view"
 [ -f build/vec0.so ] && cp build/vec0.so "$work/"
 export QUARN_EXECUTABLE="$work/quarn" QUARN_BARE_VIEW="$work/bare-view"
+if [ -n "${QUARN_BASELINE_EXECUTABLE:-}" ]; then
+  mkdir "$work/baseline"
+  cp "$QUARN_BASELINE_EXECUTABLE" "$work/baseline/quarn"
+  cp -P "$(dirname "$QUARN_BASELINE_EXECUTABLE")"/libggml*.so* "$work/baseline/"
+  [ -f "$(dirname "$QUARN_BASELINE_EXECUTABLE")/vec0.so" ] && cp "$(dirname "$QUARN_BASELINE_EXECUTABLE")/vec0.so" "$work/baseline/"
+  export QUARN_BASELINE_EXECUTABLE="$work/baseline/quarn"
+fi
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) threads"
 
 cd web

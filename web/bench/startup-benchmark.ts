@@ -3,32 +3,21 @@
 // finished loading; the application's are its first library call of the start-up (the library
 // folder's path, read before the first render, seen as ~/Quarn appearing) and its first
 // library index call (the index opened by the library context, seen as .local/index.sqlite
-// appearing). Launches alternate between the two so that both see the same machine.
+// appearing). Launches alternate between the two so that both see the same machine. With
+// QUARN_BASELINE_EXECUTABLE, another build of the application takes its turns too, for a
+// before-and-after in one run.
 import { type ChildProcess, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, watch } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, watch } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Builder } from "selenium-webdriver";
-import { freePort, waitForDriver } from "../e2e/app";
+import { freePort, homeEnvironment as environmentFor, waitForDriver } from "../e2e/app";
 
 const quarn = process.env.QUARN_EXECUTABLE ?? "";
 const bareView = process.env.QUARN_BARE_VIEW ?? "";
+const baseline = process.env.QUARN_BASELINE_EXECUTABLE ?? "";
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 7);
 const TIME_LIMIT_MS = 60_000;
-
-function environmentFor(home: string): NodeJS.ProcessEnv {
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  return {
-    ...process.env,
-    HOME: home,
-    XDG_RUNTIME_DIR: runtime,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    GDK_BACKEND: "x11",
-  };
-}
 
 function stopped(child: ChildProcess): Promise<void> {
   return new Promise((done) => {
@@ -91,10 +80,10 @@ async function bareViewLoadMs(home: string): Promise<number> {
 }
 
 // One launch of the application; `folder`/`name` is what its call leaves behind.
-async function appMs(home: string, folder: string, name: string): Promise<number> {
+async function appMs(home: string, folder: string, name: string, executable = quarn): Promise<number> {
   const started = performance.now();
   const seen = appearing(folder, name, started);
-  const child = spawn(quarn, [], { env: environmentFor(home), stdio: ["ignore", "ignore", "inherit"], detached: true });
+  const child = spawn(executable, [], { env: environmentFor(home), stdio: ["ignore", "ignore", "inherit"], detached: true });
   try {
     return await seen;
   } finally {
@@ -139,6 +128,7 @@ const median = (values: number[]) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
+const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 const fmt = (values: number[]) => `median ${median(values).toFixed(0)} ms (${values.map((v) => v.toFixed(0)).join(", ")})`;
 
 async function main(): Promise<void> {
@@ -150,22 +140,30 @@ async function main(): Promise<void> {
       `Session bus: ${process.env.DBUS_SESSION_BUS_ADDRESS ? "set" : "none (as under xvfb-run alone)"}; ${ROUNDS} rounds, launches alternating`,
     );
     await finishOnboarding(home);
+    const loadBefore = loadAverage();
     // Start from no library folder: the welcome items are made anew at each launch.
     const bare: number[] = [];
-    const folderPath: number[] = [];
-    const firstIndexCall: number[] = [];
+    const builds = [{ label: "Quarn", executable: quarn, folderPath: [] as number[], firstIndexCall: [] as number[] }];
+    if (baseline) builds.push({ label: "baseline", executable: baseline, folderPath: [], firstIndexCall: [] });
     for (let round = 0; round < ROUNDS; round++) {
       rmSync(library, { recursive: true, force: true });
       bare.push(await bareViewLoadMs(home));
-      folderPath.push(await appMs(home, home, "Quarn"));
-      rmSync(library, { recursive: true, force: true });
-      mkdirSync(join(library, ".local"), { recursive: true });
-      firstIndexCall.push(await appMs(home, join(library, ".local"), "index.sqlite"));
+      for (const build of builds) {
+        rmSync(library, { recursive: true, force: true });
+        build.folderPath.push(await appMs(home, home, "Quarn", build.executable));
+        rmSync(library, { recursive: true, force: true });
+        mkdirSync(join(library, ".local"), { recursive: true });
+        build.firstIndexCall.push(await appMs(home, join(library, ".local"), "index.sqlite", build.executable));
+      }
     }
     const ratio = (values: number[]) => (median(values) / median(bare)).toFixed(2);
+    console.log(`Load average: ${loadBefore} at the first launch, ${loadAverage()} after the last`);
     console.log(`bare WebKitGTK view, page loaded:                 ${fmt(bare)}`);
-    console.log(`Quarn main window, library folder path (boot):    ${fmt(folderPath)}  = ${ratio(folderPath)}x the bare view`);
-    console.log(`Quarn main window, first library index call:      ${fmt(firstIndexCall)}  = ${ratio(firstIndexCall)}x the bare view`);
+    for (const { label, folderPath, firstIndexCall } of builds) {
+      const name = `${label} main window,`.padEnd(23);
+      console.log(`${name} library folder path (boot): ${fmt(folderPath)}  = ${ratio(folderPath)}x the bare view`);
+      console.log(`${name} first library index call:   ${fmt(firstIndexCall)}  = ${ratio(firstIndexCall)}x the bare view`);
+    }
   } finally {
     rmSync(home, { recursive: true, force: true });
   }

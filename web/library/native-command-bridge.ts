@@ -10,6 +10,7 @@ import type {
   StoredItemEmbedding,
 } from "./embeddings/embedding-index";
 import { isItemFilePath, itemFolderPath } from "./item-files";
+import { libraryFolderPath } from "./library-folder-path";
 import { openLibraryService, type LibraryService } from "./library-service";
 import welcomePhotoUrl from "./welcome/welcome-photo.jpg";
 
@@ -174,17 +175,7 @@ async function startOpening<L>(open: LibraryOpener<L>): Promise<L> {
 
 // --- The library folder's path and the paths and addresses of item files.
 
-let libraryFolder = "";
-
-export async function loadLibraryFolderPath(): Promise<string> {
-  libraryFolder = await invoke<string>("library_folder_path");
-  return libraryFolder;
-}
-
-export function libraryFolderPath(): string {
-  if (!libraryFolder) throw new Error("Quarn couldn't find the library folder.");
-  return libraryFolder;
-}
+export { loadLibraryFolderPath, libraryFolderPath } from "./library-folder-path";
 
 interface HasItemId {
   id: string;

@@ -1,10 +1,14 @@
 // The main window's start-up after its main module has started the appearance and the
 // connectivity watcher: find the root element, read the library folder's path inside the
-// desktop shell (whether or not that succeeds), then render. The window's components are a
-// module of their own, fetched and parsed while the path is being read, so the first library
-// call doesn't wait for them.
-import { loadLibraryFolderPath } from "../../library/native-command-bridge";
-import { isDesktopShell } from "../shell";
+// desktop shell (whether or not that succeeds), then render. The path is asked for from a
+// small module of its own; the library's modules and the window's components are fetched and
+// parsed while it is being read, so the first library call waits for neither. Once the path
+// is known and onboarding is finished, the library's opening starts beside the render, and
+// the library context takes that opening when it mounts.
+import type { LibraryService } from "../../library/library-service";
+import { loadLibraryFolderPath } from "../../library/library-folder-path";
+import { isOnboardingFinished } from "../../ui/onboarding/onboarding-mark";
+import { isDesktopShell } from "../shell/platform";
 
 export const ROOT_MISSING_MESSAGE = "The desktop root element is missing.";
 
@@ -15,24 +19,51 @@ export interface MainWindowBootSteps {
   render(root: HTMLElement): void | Promise<void>;
   /** Starts loading what `render` needs; called before the path is read. */
   prepareRender?(): void;
+  /** Starts what the first render asks for first; called in the shell once the path has settled. */
+  prepareLibrary?(): void;
 }
 
 let windowModules: Promise<[typeof import("react-dom/client"), typeof import("./query-client"), typeof import("./main-window-root")]> | undefined;
 const loadWindowModules = () =>
   (windowModules ??= Promise.all([import("react-dom/client"), import("./query-client"), import("./main-window-root")]));
 
+let libraryBridge: Promise<typeof import("../../library/native-command-bridge")> | undefined;
+const loadLibraryBridge = () => (libraryBridge ??= import("../../library/native-command-bridge"));
+
+const openPageLibrary = () => loadLibraryBridge().then((bridge) => bridge.openDesktopLibrary());
+
+// The opening begun at start-up, until the library context takes it.
+let startedOpening: Promise<LibraryService> | undefined;
+
+/** The library context's opening: the first takes the one begun at start-up, later ones (trying again) open anew. */
+export function openLibraryFromStartUp(open: () => Promise<LibraryService> = openPageLibrary): Promise<LibraryService> {
+  const opening = startedOpening;
+  startedOpening = undefined;
+  return opening ?? open();
+}
+
+/** Begins the library's opening before the render, when the onboarding gate will show the application. */
+export function startLibraryOpening(open: () => Promise<LibraryService> = openPageLibrary, storage?: Storage): void {
+  if (startedOpening || !isOnboardingFinished(storage)) return;
+  startedOpening = open();
+  // A failure is the library context's to show when it takes the opening.
+  startedOpening.catch(() => undefined);
+}
+
 const pageSteps: MainWindowBootSteps = {
   rootElement: () => document.getElementById("root"),
   isDesktopShell,
   loadLibraryFolderPath,
   prepareRender() {
-    // A failed load is reported by render, which awaits the same promise.
+    // A failed load is reported by render or by the library's opening, which await the same promises.
+    loadLibraryBridge().catch(() => undefined);
     loadWindowModules().catch(() => undefined);
   },
+  prepareLibrary: () => startLibraryOpening(),
   async render(root) {
     const [{ createRoot }, { createWindowQueryClient, followWindowFocus }, { MainWindowRoot }] = await loadWindowModules();
     followWindowFocus();
-    createRoot(root).render(<MainWindowRoot queryClient={createWindowQueryClient()} />);
+    createRoot(root).render(<MainWindowRoot queryClient={createWindowQueryClient()} openLibrary={openLibraryFromStartUp} />);
   },
 };
 
@@ -46,6 +77,7 @@ export async function bootMainWindow(steps: MainWindowBootSteps = pageSteps): Pr
     } catch (error) {
       console.error("❌ The library folder's path couldn't be read.", error);
     }
+    steps.prepareLibrary?.();
   }
   await steps.render(root);
 }

@@ -6,7 +6,7 @@ import type { LibraryService } from "../../library/library-service";
 import { EMPTY_OVERVIEW } from "../../library/search/library-counts";
 import { ONBOARDING_FINISHED_KEY } from "../../ui/onboarding/onboarding-gate";
 import { setShellTransport } from "../shell";
-import { bootMainWindow, ROOT_MISSING_MESSAGE, type MainWindowBootSteps } from "./boot";
+import { bootMainWindow, openLibraryFromStartUp, ROOT_MISSING_MESSAGE, startLibraryOpening, type MainWindowBootSteps } from "./boot";
 import { MainWindowRoot } from "./main-window-root";
 import { createWindowQueryClient, followWindowFocus } from "./query-client";
 import { MotionGlobalConfig } from "motion/react";
@@ -100,9 +100,64 @@ describe("main-window start-up", () => {
   });
 
   test("outside the desktop shell it renders at once without asking for the path", async () => {
-    const boot = steps({ isDesktopShell: () => false });
+    const boot = steps({ isDesktopShell: () => false, prepareLibrary: () => void boot.order.push("library") });
     await bootMainWindow(boot);
     expect(boot.order).toEqual(["render"]);
+  });
+
+  test.each([
+    ["succeeds", () => Promise.resolve("/home/ann/Quarn")],
+    ["fails", () => Promise.reject("Quarn couldn't find the library folder.")],
+  ])("the library's opening starts after the folder path, which %s, and before the render", async (_case, answer) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const boot = steps({
+      prepareRender: () => void boot.order.push("modules"),
+      loadLibraryFolderPath: async () => {
+        boot.order.push("path");
+        return answer();
+      },
+      prepareLibrary: () => void boot.order.push("library"),
+    });
+    await bootMainWindow(boot);
+    expect(boot.order).toEqual(["modules", "path", "library", "render"]);
+  });
+});
+
+describe("the library's opening begun at start-up", () => {
+  afterEach(() => {
+    // Nothing begun by one case is left for the next.
+    void openLibraryFromStartUp(async () => fakeLibrary()).catch(() => {});
+  });
+
+  test("with onboarding finished the library context takes the opening begun at start-up, and opens anew when asked again", async () => {
+    localStorage.setItem(ONBOARDING_FINISHED_KEY, "true");
+    const library = fakeLibrary();
+    const started = vi.fn(async () => library);
+    startLibraryOpening(started);
+    expect(started).toHaveBeenCalledOnce();
+
+    const again = vi.fn(async () => fakeLibrary(7));
+    await expect(openLibraryFromStartUp(again)).resolves.toBe(library);
+    expect(again).not.toHaveBeenCalled();
+    await openLibraryFromStartUp(again);
+    expect(again).toHaveBeenCalledOnce();
+  });
+
+  test("a failed opening begun at start-up reaches the library context once", async () => {
+    localStorage.setItem(ONBOARDING_FINISHED_KEY, "true");
+    startLibraryOpening(() => Promise.reject("Library index: disk I/O error"));
+    const again = vi.fn(async () => fakeLibrary());
+    await expect(openLibraryFromStartUp(again)).rejects.toBe("Library index: disk I/O error");
+    expect(again).not.toHaveBeenCalled();
+  });
+
+  test("before onboarding is finished nothing is opened at start-up", async () => {
+    const started = vi.fn(async () => fakeLibrary());
+    startLibraryOpening(started);
+    expect(started).not.toHaveBeenCalled();
+    const opened = vi.fn(async () => fakeLibrary());
+    await openLibraryFromStartUp(opened);
+    expect(opened).toHaveBeenCalledOnce();
   });
 });
 

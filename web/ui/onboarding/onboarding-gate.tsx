@@ -3,34 +3,10 @@
 import { useState, type ReactNode } from "react";
 import { OnboardingFlow } from "./onboarding-flow";
 import { useOnboardingWindowSize, type WindowCall } from "./onboarding-window-size";
+import { isOnboardingFinished, markOnboardingFinished } from "./onboarding-mark";
 import { pageOnboardingServices, useOnboardingState, type OnboardingServices } from "./use-onboarding-state";
 
-export const ONBOARDING_FINISHED_KEY = "quarn.onboarding.finished";
-
-function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage ?? undefined;
-  } catch {
-    return undefined;
-  }
-}
-
-// The mark is the plain text "true", not JSON.
-export function isOnboardingFinished(storage: Storage | undefined = pageStorage()): boolean {
-  try {
-    return storage?.getItem(ONBOARDING_FINISHED_KEY) === "true";
-  } catch {
-    return false;
-  }
-}
-
-export function markOnboardingFinished(storage: Storage | undefined = pageStorage()): void {
-  try {
-    storage?.setItem(ONBOARDING_FINISHED_KEY, "true");
-  } catch {
-    // Storage refused: onboarding shows again on the next start.
-  }
-}
+export { ONBOARDING_FINISHED_KEY, isOnboardingFinished, markOnboardingFinished } from "./onboarding-mark";
 
 export interface OnboardingGateProps {
   children: ReactNode;
