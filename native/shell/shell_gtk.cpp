@@ -1,5 +1,6 @@
 #include "shell/shell_gtk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -412,6 +413,18 @@ Status GtkShell::create_window(const WindowSpec& spec) {
     apply_geometry(w);
     g_object_set_data_full(G_OBJECT(win), kLabelKey, g_strdup(spec.label.c_str()), g_free);
 
+    g_signal_connect(win, "size-allocate", G_CALLBACK(+[](GtkWidget* widget, GdkRectangle*, gpointer self) {
+                         auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kLabelKey));
+                         Window* found = static_cast<GtkShell*>(self)->find(label ? label : "");
+                         if (found && found->requested_size) {
+                             int width = 0;
+                             int height = 0;
+                             gtk_window_get_size(found->window, &width, &height);
+                             if (width == found->requested_size->width && height == found->requested_size->height)
+                                 found->requested_size.reset();
+                         }
+                     }),
+                     this);
     g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
                          auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kLabelKey));
                          auto* shell = static_cast<GtkShell*>(self);
@@ -557,7 +570,15 @@ Status GtkShell::set_window_size(const std::string& label, WindowSize size) {
     if (!w) return Error{w.error()};
     if (!gtk_window_get_resizable((*w)->window))
         gtk_widget_set_size_request(GTK_WIDGET((*w)->view), size.width, size.height);
+    // GTK fixes a window that is not resizable at no less than its default size: keep that one
+    // with the size asked for, or the window could never shrink below its first size.
+    gtk_window_set_default_size((*w)->window, size.width, size.height);
     gtk_window_resize((*w)->window, size.width, size.height);
+    // The window system keeps a window within its limits: expect the size it will give.
+    WindowSize expected = size;
+    if (const auto& lo = (*w)->min_size) expected = {std::max(expected.width, lo->width), std::max(expected.height, lo->height)};
+    if (const auto& hi = (*w)->max_size) expected = {std::min(expected.width, hi->width), std::min(expected.height, hi->height)};
+    (*w)->requested_size = expected;
     return {};
 }
 
@@ -581,10 +602,15 @@ Status GtkShell::set_window_resizable(const std::string& label, bool resizable) 
     auto w = window(label);
     if (!w) return Error{w.error()};
     GtkWindow* win = (*w)->window;
-    // A window that is not resizable takes its content's size: keep the current one.
+    // A window that is not resizable takes its content's size: keep the current one, or the
+    // one just asked for when the window system has not applied it yet.
     if (!resizable) {
         int width = 0, height = 0;
         gtk_window_get_size(win, &width, &height);
+        if ((*w)->requested_size) {
+            width = (*w)->requested_size->width;
+            height = (*w)->requested_size->height;
+        }
         gtk_widget_set_size_request(GTK_WIDGET((*w)->view), width, height);
     } else {
         gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);
@@ -611,8 +637,13 @@ Status GtkShell::center_window(const std::string& label) {
     if (!monitor) return {};
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
+    // Centre the size asked for when the window system has not applied it yet.
     int width = 0, height = 0;
     gtk_window_get_size(win, &width, &height);
+    if ((*w)->requested_size) {
+        width = (*w)->requested_size->width;
+        height = (*w)->requested_size->height;
+    }
     gtk_window_move(win, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
     return {};
 }

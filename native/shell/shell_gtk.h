@@ -78,6 +78,9 @@ public:
         WebKitWebView* view = nullptr;
         bool hide_on_close = false;
         std::optional<WindowSize> min_size, max_size;
+        // A size asked for and not yet confirmed by the window system: until then the window
+        // still reports its old size.
+        std::optional<WindowSize> requested_size;
         std::string web_process_group;
     };
 

@@ -1,7 +1,7 @@
 // Starts the real application under WebKitWebDriver with a temporary HOME and gives a
 // WebDriver session on its main window.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -62,6 +62,22 @@ export function writePageStorage(home: string, entries: Record<string, string>):
   ]);
 }
 
+// The environment of a run on its own HOME: its runtime, configuration, data and cache folders
+// inside it, on X11.
+export function homeEnvironment(home: string): NodeJS.ProcessEnv {
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700, recursive: true });
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    GDK_BACKEND: "x11",
+  };
+}
+
 // `prepare` runs on the temporary HOME before the application starts; `home` starts it again
 // on the HOME of an earlier run. A fresh HOME starts with onboarding finished unless
 // `onboarding` asks for the first-run flow.
@@ -71,26 +87,21 @@ export async function startApp(
     home?: string;
     /** More WebDriver capabilities, such as acceptInsecureCerts. */ capabilities?: Record<string, unknown>;
     onboarding?: boolean;
+    /** Another copy of the executable, such as one in a folder an update may replace. */ executable?: string;
+    /** Variables set over the test defaults. */ env?: NodeJS.ProcessEnv;
   } = {},
 ): Promise<RunningApp> {
   const home = options.home ?? mkdtempSync(join(tmpdir(), "quarn-e2e-"));
   if (!options.home && !options.onboarding) writePageStorage(home, { "quarn.onboarding.finished": "true" });
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { mode: 0o700, recursive: true });
   const env: NodeJS.ProcessEnv = {
-    ...process.env,
-    HOME: home,
-    XDG_RUNTIME_DIR: runtime,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    GDK_BACKEND: "x11",
+    ...homeEnvironment(home),
     // A GLib critical ends the process, so a new one fails the run.
     G_DEBUG: "fatal-criticals",
     // Web processes that outlive the session would still be writing this cache into HOME.
     MESA_SHADER_CACHE_DISABLE: "true",
     // The update feed on a loopback port that nothing serves: a run never asks the internet.
     QUARN_UPDATE_ENDPOINT: "https://127.0.0.1:9/latest.json",
+    ...options.env,
   };
   prepare?.(home);
   const port = await freePort();
@@ -104,7 +115,7 @@ export async function startApp(
     .usingServer(url)
     .withCapabilities({
       browserName: "quarn",
-      "webkitgtk:browserOptions": { binary: quarnExecutable, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary: options.executable ?? quarnExecutable, args: ["--automation"] },
       ...options.capabilities,
     })
     .build();
@@ -113,12 +124,24 @@ export async function startApp(
     home,
     env,
     async stop(stopOptions = {}) {
+      const browsers = childProcesses(webDriver.pid);
       try {
         await driver.quit();
       } catch {
         // the session may be gone already
       }
+      // WebKitWebDriver ends the app after answering the quit; ended before that, it would leave
+      // the app running and holding the HOME's single-instance socket for the next start.
+      await processesEnded(browsers, 5000);
       webDriver.kill("SIGTERM");
+      for (const pid of browsers) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // ended already
+        }
+      }
+      await processesEnded(browsers, 5000);
       // The ending web processes may still be writing their caches there.
       // A folder left behind in the temporary folder is harmless; a failed test for it is not.
       if (!stopOptions.keepHome) {
@@ -130,6 +153,29 @@ export async function startApp(
       }
     },
   };
+}
+
+// The processes `pid` started (WebKitWebDriver's: the app it launched).
+function childProcesses(pid: number | undefined): number[] {
+  if (!pid) return [];
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+async function processesEnded(pids: number[], ms: number): Promise<void> {
+  const alive = (pid: number) => {
+    try {
+      // A zombie has ended: its state letter is Z.
+      return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+    } catch {
+      return false;
+    }
+  };
+  const deadline = Date.now() + ms;
+  while (pids.some(alive) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
 }
 
 // Runs an async function in the page: the script's body gets `done(value)`.

@@ -1,8 +1,8 @@
 // First run as a user meets it: a fresh HOME opens onboarding, its steps lead to the library,
 // and the next start goes straight to the library.
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
-import { mkdirSync } from "node:fs";
+import { ipcFromPage, pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 let app: RunningApp | undefined;
@@ -18,10 +18,44 @@ const clickText = (selector: string, label: string) =>
     selector,
     label,
   );
-async function screenshot(name: string) {
+// Saves what the window shows; gives the picture's size.
+async function screenshot(name: string): Promise<{ width: number; height: number }> {
+  // Lets transitions of the last click (a picked row's fill) and a resize's repaint settle.
+  await new Promise((r) => setTimeout(r, 600));
   mkdirSync(shots, { recursive: true });
-  const { writeFileSync } = await import("node:fs");
-  writeFileSync(join(shots, `${name}.png`), await app!.driver.takeScreenshot(), "base64");
+  const png = Buffer.from(await app!.driver.takeScreenshot(), "base64");
+  writeFileSync(join(shots, `${name}.png`), png);
+  return { width: png.readUInt32BE(16), height: png.readUInt32BE(20) };
+}
+// The native window as the shell reports it, the page's own view of its size, and where its
+// frame would sit if it were centred in the screen's work area.
+async function windowState() {
+  const ask = async <T>(query: string) => (await ipcFromPage<T>(app!, `shell:window.${query}`)).value;
+  const inner = await ask<{ width: number; height: number }>("inner_size");
+  const area = await script<{ left: number; top: number; width: number; height: number }>(
+    "return { left: screen.availLeft ?? 0, top: screen.availTop ?? 0, width: screen.availWidth, height: screen.availHeight }",
+  );
+  return {
+    inner,
+    resizable: await ask<boolean>("is_resizable"),
+    page: await script<{ width: number; height: number }>("return { width: window.innerWidth, height: window.innerHeight }"),
+    position: await ask<{ x: number; y: number }>("outer_position"),
+    centred: { x: area.left + Math.floor((area.width - inner.width) / 2), y: area.top + Math.floor((area.height - inner.height) / 2) },
+  };
+}
+// Waits for the window to take a size, then checks it is that size, centred.
+async function windowIs(size: { width: number; height: number }, resizable: boolean) {
+  const settled = async (check: (state: Awaited<ReturnType<typeof windowState>>) => boolean, what: string) => {
+    try {
+      await waitFor(async () => check(await windowState()), what, 20000);
+    } catch {
+      // The comparison below shows how the window differs.
+    }
+  };
+  await settled((s) => s.inner.width === size.width && s.inner.height === size.height && s.page.width === size.width && s.page.height === size.height, "the size");
+  await settled((s) => s.position.x === s.centred.x && s.position.y === s.centred.y, "the window to be centred");
+  const state = await windowState();
+  expect(state).toEqual({ inner: size, resizable, page: size, position: state.centred, centred: state.centred });
 }
 async function onward(label: string, next: string) {
   await retryUntil(() => clickText("button", label), async () => (await step()) === next, `the ${next} step`);
@@ -40,7 +74,8 @@ afterAll(async () => {
 test("a fresh HOME walks through onboarding into the library, and the next start opens the library", async () => {
   await waitFor(async () => (await step()) === "welcome", "the welcome step", 20000);
   await waitFor(async () => (await script<boolean>('return [...document.images].every((i) => i.complete && i.naturalWidth > 0)')) === true, "the pictures");
-  await screenshot("onboarding-welcome");
+  await windowIs({ width: 1000, height: 680 }, false);
+  expect(await screenshot("onboarding-welcome")).toEqual({ width: 1000, height: 680 });
   expect(await script("return document.querySelector('[data-step-indicator]')?.getAttribute('aria-label')")).toBe("Step 1 of 4");
   expect(await script("return document.querySelector('[data-library-condition]')")).toBeNull();
 
@@ -51,6 +86,8 @@ test("a fresh HOME walks through onboarding into the library, and the next start
     "This computer only to be picked",
   );
   expect(await script("return document.querySelector('[data-choice=\"icloud\"]').textContent")).toContain("Only on Mac and iPhone");
+  // The picked row's fill has finished its transition before the picture is taken.
+  await waitFor(async () => (await script<number>("return document.querySelector('[data-choice=\"off\"]').getAnimations().length")) === 0, "the picked row's fill");
   await screenshot("onboarding-library");
   await onward("Continue", "chrome");
   await screenshot("onboarding-chrome");
@@ -65,7 +102,8 @@ test("a fresh HOME walks through onboarding into the library, and the next start
   expect(await script("return localStorage.getItem('quarn.onboarding.finished')")).toBe("true");
   expect(await script("return localStorage.getItem('quarn.sync-method')")).toBe("off");
   await waitFor(async () => (await script<string | null>("return document.querySelector('[data-library-condition]')?.getAttribute('data-library-condition') ?? null")) === "ready", "the library to open", 60000);
-  await screenshot("onboarding-finished-library");
+  await windowIs({ width: 1500, height: 890 }, true);
+  expect(await screenshot("onboarding-finished-library")).toEqual({ width: 1500, height: 890 });
 
   await app!.stop({ keepHome: true });
   app = await startApp(undefined, { home });
