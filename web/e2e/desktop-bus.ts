@@ -1,7 +1,7 @@
 // A private session bus for one end-to-end file, with stand-in desktop services on it
 // (Python scripts beside this file that print "ready" once they own their name).
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -52,6 +52,16 @@ export class DesktopBus {
     this.daemon?.kill("SIGTERM");
     rmSync(this.folder, { recursive: true, force: true });
   }
+}
+
+// The lines a stand-in has written to its record so far.
+export function recordedLines(record: string): string[] {
+  return existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : [];
+}
+
+// What a stand-in service has written to its record, one JSON value a line.
+export function recorded<T>(record: string): T[] {
+  return recordedLines(record).map((line) => JSON.parse(line) as T);
 }
 
 export function firstLine(child: ChildProcess): Promise<string> {

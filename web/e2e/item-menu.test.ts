@@ -3,12 +3,12 @@
 // and a stand-in folder handler of the test home, and the collection, tag, reminder and index
 // entries. Screenshots under artifacts/.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { type RunningApp, startApp, waitFor } from "./app";
-import { DesktopBus } from "./desktop-bus";
+import { DesktopBus, recordedLines as lines } from "./desktop-bus";
 import { kindGallery, writeLibrary, type FixtureItem } from "./fixtures/library-items";
 import { byText, closeMenus, contextMenuOn, menuEntries, openContextMenu, openLibrary, screenshot, script } from "./menu-helpers";
 
@@ -47,7 +47,6 @@ function folderHandler(home: string): string {
 }
 
 const toasts = (app: RunningApp) => script<string>(app, "return [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent).join('|')");
-const lines = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
 
 describe("the item context menu", () => {
   let app: RunningApp;

@@ -1,19 +1,14 @@
 // Item pages in the real application: the welcome items open as pages, a note typed into and
 // closed at once is in its item.json, Escape goes back to the view with its scroll kept, Left
 // and Right walk the list, and a page of every kind is photographed under artifacts/.
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { kindGallery, manyItems, writeLibrary } from "./fixtures/library-items";
-
-const artifacts = join(repoRoot, "artifacts");
-
-async function screenshot(app: RunningApp, name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+import { reloadWith } from "./library-pages";
+import { screenshot } from "./screens";
 
 const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 const attribute = (app: RunningApp, selector: string, name: string) =>
@@ -23,23 +18,7 @@ const cardIds = (app: RunningApp) => script<string[]>(app, "return [...document.
 
 async function openFinished(app: RunningApp): Promise<void> {
   await pageLoaded(app);
-  await script(app, 'localStorage.setItem("quarn.onboarding.finished", "true"); localStorage.setItem("quarn.inspector.open", "true");');
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await waitFor(async () => (await attribute(app, "[data-library-page]", "data-library-condition")) === "ready", "the library to open", 200000);
-}
-
-async function stopAndRemove(app: RunningApp | undefined): Promise<void> {
-  if (!app) return;
-  await app.stop({ keepHome: true });
-  for (let attempt = 0; attempt < 10; attempt += 1) {
-    try {
-      rmSync(app.home, { recursive: true, force: true });
-      return;
-    } catch {
-      await new Promise((r) => setTimeout(r, 500));
-    }
-  }
+  await reloadWith(app, { "quarn.inspector.open": "true" }, 200000);
 }
 
 async function openByDoubleClick(app: RunningApp, id: string): Promise<void> {
@@ -73,7 +52,7 @@ describe("the welcome items' pages", () => {
     await waitFor(async () => (await cardIds(app)).length === 3, "the welcome items", 60000);
   }, 240000);
 
-  afterAll(() => stopAndRemove(app));
+  afterAll(() => app?.stop());
 
   test("every welcome item opens as the page of its kind, and Escape closes it", async () => {
     const kinds = new Map<string, string>();
@@ -128,7 +107,7 @@ describe("pages of every kind", () => {
     await waitFor(async () => (await cardIds(app)).length > 20, "the cards", 60000);
   }, 240000);
 
-  afterAll(() => stopAndRemove(app));
+  afterAll(() => app?.stop());
 
   test("Escape returns to the view with its scroll kept; Left and Right walk the list", async () => {
     await script(app, "document.querySelector('[data-item-grid]').scrollTop = 900");

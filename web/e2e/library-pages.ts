@@ -2,7 +2,7 @@
 // page opened and online, and quick capture opened from the tray.
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { ipcFromPage, type RunningApp, waitFor, windowShowing } from "./app";
+import { ipcFromPage, pageLoaded, type RunningApp, waitFor, windowShowing } from "./app";
 
 export interface SavedItem {
   id: string;
@@ -50,4 +50,21 @@ export async function openQuickCapture(app: RunningApp, kind: string, ms = 20000
     `the ${kind} form`,
     ms,
   );
+}
+
+// Stores the settings in the page's local storage, loads the page again over them and waits
+// for the library to open.
+export async function reloadWith(app: RunningApp, settings: Record<string, string>, ms = 60000): Promise<void> {
+  await script(app, "for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);", settings);
+  await app.driver.navigate().refresh();
+  await pageLoaded(app);
+  await libraryReady(app, ms);
+}
+
+// Stores the key for an AI provider in the desktop's password store, points the provider at
+// `baseUrl` (a stand-in) with the AI switch as `enabled`, and loads the page again over them.
+export async function useAiProvider(app: RunningApp, provider: "openai" | "openrouter", apiKey: string, baseUrl: string, enabled = true): Promise<void> {
+  const stored = await ipcFromPage(app, "write_secret", { name: "ai-key", value: JSON.stringify({ provider, apiKey }) });
+  if (!stored.ok) throw new Error(`The AI key was not stored: ${JSON.stringify(stored.value)}`);
+  await reloadWith(app, { "quarn.library-ai-enabled": String(enabled), [`quarn.ai-base-url.${provider}`]: JSON.stringify(baseUrl) });
 }

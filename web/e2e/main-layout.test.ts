@@ -2,79 +2,24 @@
 // welcome items' library, paths typed into the address, the panel toggles and their keys kept
 // across a restart, and a due reminder notified through the desktop's notification service
 // while the window is hidden.
-import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { createConnection } from "node:net";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { DesktopBus, recorded } from "./desktop-bus";
+import { libraryReady as libraryOpened } from "./library-pages";
+import { screenshot as screenshotOf } from "./screens";
 
 // A private session bus with a stand-in notification service that records what it is sent.
-class DesktopBus {
-  private daemon: ChildProcess | undefined;
-  private service: ChildProcess | undefined;
-  readonly folder = mkdtempSync(join(tmpdir(), "quarn-bus-"));
-  readonly record = join(this.folder, "notifications.jsonl");
-  address = "";
-
-  async start(): Promise<void> {
-    const config = join(this.folder, "session.conf");
-    writeFileSync(
-      config,
-      `<busconfig><type>session</type><listen>unix:dir=${this.folder}</listen><auth>EXTERNAL</auth>
-       <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow receive_sender="*"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>`,
-    );
-    const daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
-    this.daemon = daemon;
-    this.address = await firstLine(daemon);
-    const service = spawn("/usr/bin/python3", [join(import.meta.dirname, "notification-service.py"), this.record], {
-      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.address },
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    this.service = service;
-    expect(await firstLine(service)).toBe("ready");
-  }
-
-  notifications(): { summary: string; body: string }[] {
-    if (!existsSync(this.record)) return [];
-    return readFileSync(this.record, "utf8")
-      .split("\n")
-      .filter(Boolean)
-      .map((line) => JSON.parse(line));
-  }
-
-  stop(): void {
-    this.service?.kill("SIGTERM");
-    this.daemon?.kill("SIGTERM");
-    rmSync(this.folder, { recursive: true, force: true });
-  }
-}
-
-function firstLine(child: ChildProcess): Promise<string> {
-  return new Promise((done, fail) => {
-    let text = "";
-    const timer = setTimeout(() => fail(new Error("no first line")), 10000);
-    child.stdout!.on("data", (chunk: Buffer) => {
-      text += chunk.toString();
-      const end = text.indexOf("\n");
-      if (end >= 0) {
-        clearTimeout(timer);
-        done(text.slice(0, end).trim());
-      }
-    });
-  });
-}
-
-const artifacts = join(repoRoot, "artifacts");
 const bus = new DesktopBus();
+const record = join(bus.folder, "notifications.jsonl");
+const notifications = () => recorded<{ summary: string; body: string }>(record);
 let app: RunningApp;
 
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+const screenshot = (name: string) => screenshotOf(app, name);
 
 interface Box {
   x: number;
@@ -101,7 +46,7 @@ const attribute = (selector: string, name: string): Promise<string | null> =>
 const stored = (key: string): Promise<string | null> => app.driver.executeScript("return localStorage.getItem(arguments[0])", key);
 
 async function libraryReady(): Promise<void> {
-  await waitFor(async () => (await attribute("[data-library-page]", "data-library-condition")) === "ready", "the library to open", 20000);
+  await libraryOpened(app, 20000);
   await waitFor(async () => (await attribute("[data-library-page]", "data-library-items")) === "3", "the welcome items");
 }
 
@@ -110,23 +55,14 @@ async function pressCtrl(key: string): Promise<void> {
 }
 
 async function sql<T>(method: "query_library_database" | "execute_library_transaction", body: unknown): Promise<T> {
-  return inPage<T>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     return JSON.parse(await r.text());`,
-    method,
-    body,
-  );
+  return (await ipcFromPage<T>(app, method, body)).value;
 }
 
 beforeAll(async () => {
   await bus.start();
+  await bus.serve("notification-service.py", record);
   process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
   app = await startApp();
-  await pageLoaded(app);
-  await app.driver.executeScript('localStorage.setItem("quarn.onboarding.finished", "true");');
-  await app.driver.navigate().refresh();
   await pageLoaded(app);
   await libraryReady();
 });
@@ -231,8 +167,8 @@ describe("the main window's frame", () => {
     execFileSync("wmctrl", ["-i", "-c", windowId], { env: app.env });
     await waitFor(async () => !visible(windowId), "the window to hide", 5000);
 
-    await waitFor(async () => bus.notifications().some((n) => n.summary === title), "the reminder's notification", 45000);
-    expect(bus.notifications().find((n) => n.summary === title)).toEqual({ app: expect.any(String), summary: title, body: "Reminder from Quarn" });
+    await waitFor(async () => notifications().some((n) => n.summary === title), "the reminder's notification", 45000);
+    expect(notifications().find((n) => n.summary === title)).toEqual({ app: expect.any(String), summary: title, body: "Reminder from Quarn" });
     expect(visible(windowId)).toBe(false);
     const [[notifiedAt]] = await sql<[string | null][]>("query_library_database", {
       statement: { sql: "SELECT reminder_notified_at FROM items WHERE id = ?", params: [id] },
@@ -240,12 +176,7 @@ describe("the main window's frame", () => {
     expect(notifiedAt).not.toBeNull();
 
     // The settings window's X bookmarks import brings the hidden window forward on the import page.
-    await inPage(
-      app.driver,
-      `await fetch("ipc://localhost/shell:event.emit_to", { method: "POST", mode: "cors",
-         headers: { "Content-Type": "application/json" },
-         body: JSON.stringify({ target: "main", event: "settings://change", payload: { type: "import-x-bookmarks" } }) });`,
-    );
+    await ipcFromPage(app, "shell:event.emit_to", { target: "main", event: "settings://change", payload: { type: "import-x-bookmarks" } });
     await waitFor(async () => visible(windowId), "the window to come forward", 5000);
     expect(await app.driver.executeScript("return location.hash")).toBe("#/imports");
     expect(await attribute("[data-imports-page]", "data-imports-page")).not.toBeNull();

@@ -1,22 +1,14 @@
 // Helpers of the item-menu end-to-end files: page scripts, waiting for an element by its text,
 // a card's context menu, screenshots and the library opened over a fixture.
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import type { WebElement } from "selenium-webdriver";
-import { pageLoaded, repoRoot, type RunningApp, waitFor } from "./app";
+import { pageLoaded, type RunningApp, waitFor } from "./app";
+import { reloadWith } from "./library-pages";
 
-const artifacts = join(repoRoot, "artifacts");
-
-export async function screenshot(app: RunningApp, name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+export { screenshot } from "./screens";
 
 export const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 export const cardIds = (app: RunningApp) =>
   script<string[]>(app, "return [...document.querySelectorAll('[data-library-item-id]')].map((e) => e.getAttribute('data-library-item-id'))");
-const condition = (app: RunningApp) =>
-  script<string | null>(app, "const e = document.querySelector('[data-library-page]'); return e ? e.getAttribute('data-library-condition') : null;");
 
 export async function byText(app: RunningApp, selector: string, text: string): Promise<WebElement> {
   let found: WebElement | null = null;
@@ -70,10 +62,6 @@ export async function closeMenus(app: RunningApp): Promise<void> {
 // Onboarding done and the inspector closed, then the library open with `count` cards.
 export async function openLibrary(app: RunningApp, count: number, settings: Record<string, string> = {}): Promise<void> {
   await pageLoaded(app);
-  const stored = { "quarn.onboarding.finished": "true", "quarn.inspector.open": "false", ...settings };
-  await script(app, "for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);", stored);
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await waitFor(async () => (await condition(app)) === "ready", "the library to open", 200000);
+  await reloadWith(app, { "quarn.onboarding.finished": "true", "quarn.inspector.open": "false", ...settings }, 200000);
   await waitFor(async () => (await cardIds(app)).length === count, "the cards");
 }

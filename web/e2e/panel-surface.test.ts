@@ -5,9 +5,9 @@ import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
-
-const artifacts = join(repoRoot, "artifacts");
+import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { artifacts } from "./screens";
+import { visibleWindows, xTool } from "./x-windows";
 let app: RunningApp;
 let mainHandle: string;
 let compositor: ChildProcess | undefined;
@@ -28,24 +28,14 @@ const panels = [
 ];
 type Panel = (typeof panels)[number];
 
-function x(tool: string, ...args: string[]): string {
-  try {
-    return execFileSync(tool, args, { env: app.env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
-  } catch {
-    return "";
-  }
-}
+const x = (tool: string, ...args: string[]) => xTool(app.env, tool, ...args);
 
 // The centre of the visible panel window (or a point in its corner), on the screen.
 function panelCentre(panel: Panel): { x: number; y: number } | undefined {
-  for (const id of x("xdotool", "search", "--onlyvisible", "--name", `^${panel.title}$`).split("\n").filter(Boolean)) {
-    const info = x("xwininfo", "-id", id);
-    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
-    if (num("Width") !== panel.width) continue;
-    if ("corner" in panel) return { x: num("Absolute upper-left X") + 2, y: num("Absolute upper-left Y") + 2 };
-    return { x: num("Absolute upper-left X") + Math.floor(num("Width") / 2), y: num("Absolute upper-left Y") + Math.floor(num("Height") / 2) };
-  }
-  return undefined;
+  const shown = visibleWindows(app.env, panel.title).find((w) => w.width === panel.width);
+  if (!shown) return undefined;
+  if ("corner" in panel) return { x: shown.x + 2, y: shown.y + 2 };
+  return { x: shown.x + Math.floor(shown.width / 2), y: shown.y + Math.floor(shown.height / 2) };
 }
 
 // The screen's pixel as "rgb(r, g, b)".
@@ -55,16 +45,7 @@ function pixel(at: { x: number; y: number }): string {
   return `rgb(${r}, ${g}, ${b})`;
 }
 
-async function command(name: string, body: unknown = {}): Promise<number> {
-  return inPage(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     return r.status;`,
-    name,
-    body,
-  );
-}
+const command = async (name: string, body: unknown = {}) => (await ipcFromPage(app, name, body)).status;
 
 // Runs a script in the panel's page.
 async function inPanel<T>(panel: Panel, script: string): Promise<T> {

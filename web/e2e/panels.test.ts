@@ -1,38 +1,15 @@
 // The floating panels and the settings window as the desktop shows them: made hidden at
 // start with their pages running, placed on the screen under the pointer, shown with or
 // without the keyboard and hidden again.
-import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, ipcFromPage, type RunningApp, startApp, waitFor } from "./app";
+import { type Geometry, visibleWindows as visibleWindowsOf, xTool } from "./x-windows";
 
 let app: RunningApp;
 let mainHandle: string;
 
-function x(tool: string, ...args: string[]): string {
-  try {
-    return execFileSync(tool, args, { env: app.env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
-  } catch {
-    return "";
-  }
-}
-
-interface Geometry {
-  id: string;
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
-// Visible top-level windows with the title, with their position on the screen.
-function visibleWindows(title: string): Geometry[] {
-  const ids = x("xdotool", "search", "--onlyvisible", "--name", `^${title}$`).split("\n").filter(Boolean);
-  return ids.map((id) => {
-    const info = x("xwininfo", "-id", id);
-    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
-    return { id, x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
-  });
-}
+const x = (tool: string, ...args: string[]) => xTool(app.env, tool, ...args);
+const visibleWindows = (title: string) => visibleWindowsOf(app.env, title);
 
 function panelWindow(title: string, width: number): Geometry | undefined {
   return visibleWindows(title).find((w) => w.width === width);
@@ -43,14 +20,8 @@ function activeWindow(): string {
 }
 
 async function command(name: string, body: unknown = {}): Promise<{ status: number; value: unknown }> {
-  return inPage(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     return { status: r.status, value: JSON.parse(await r.text()) };`,
-    name,
-    body,
-  );
+  const { status, value } = await ipcFromPage(app, name, body);
+  return { status, value };
 }
 
 // Makes the current page keep every delivery of the event in window.__got.

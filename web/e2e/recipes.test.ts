@@ -3,15 +3,16 @@
 // which gives its notification, the tray title and the notch at the top of the screen, over a
 // desktop top bar that holds a strut. Screenshots under artifacts/.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
-import { DesktopBus } from "./desktop-bus";
+import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { DesktopBus, recorded } from "./desktop-bus";
 import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
+import { artifacts, screenshot as screenshotOf } from "./screens";
+import { visibleWindows, xTool } from "./x-windows";
 
-const artifacts = join(repoRoot, "artifacts");
 const bus = new DesktopBus();
 const record = join(bus.folder, "notifications.jsonl");
 let app: RunningApp;
@@ -63,35 +64,10 @@ const attribute = (selector: string, name: string) =>
   script<string | null>("const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;", selector, name);
 const currentStep = () => attribute('[data-cook-mode] [aria-current="step"]', "aria-label");
 
-function x(tool: string, ...args: string[]): string {
-  try {
-    return execFileSync(tool, args, { env: app.env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
-  } catch {
-    return "";
-  }
-}
-
-function notchWindow(): { id: string; x: number; y: number } | undefined {
-  for (const id of x("xdotool", "search", "--onlyvisible", "--name", "^Quarn$").split("\n").filter(Boolean)) {
-    const info = x("xwininfo", "-id", id);
-    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1] ?? NaN);
-    if (num("Width") === 384 && num("Height") === 92) return { id, x: num("Absolute upper-left X"), y: num("Absolute upper-left Y") };
-  }
-  return undefined;
-}
-
-function notifications(): { summary: string; body: string }[] {
-  if (!existsSync(record)) return [];
-  return readFileSync(record, "utf8")
-    .split("\n")
-    .filter(Boolean)
-    .map((line) => JSON.parse(line));
-}
-
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+const x = (tool: string, ...args: string[]) => xTool(app.env, tool, ...args);
+const notchWindow = () => visibleWindows(app.env, "Quarn").find((w) => w.width === 384 && w.height === 92);
+const notifications = () => recorded<{ summary: string; body: string }>(record);
+const screenshot = (name: string) => screenshotOf(app, name);
 
 async function press(key: string, step: string): Promise<void> {
   await retryUntil(() => app.driver.actions().sendKeys(key).perform(), async () => (await currentStep()) === step, step, 3, 3000);
