@@ -7,11 +7,11 @@
 //       SQL in the sqlite3 shell.
 // Not part of the tests; prints its figures.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Builder, type WebDriver } from "selenium-webdriver";
-import { freePort, waitForDriver } from "../e2e/app";
+import { freePort, homeEnvironment as environmentFor, waitForDriver } from "../e2e/app";
 import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
 import { ItemRepository, type LibraryStorage } from "../library/item-repository";
@@ -29,20 +29,6 @@ const median = (values: number[]) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const fmt = (ms: number) => (ms < 10 ? ms.toFixed(2) : ms.toFixed(1)).padStart(8);
-
-function environmentFor(home: string): NodeJS.ProcessEnv {
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  return {
-    ...process.env,
-    HOME: home,
-    XDG_RUNTIME_DIR: runtime,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    GDK_BACKEND: "x11",
-  };
-}
 
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 

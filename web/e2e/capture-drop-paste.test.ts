@@ -1,54 +1,33 @@
 // Saves that come from outside the window, in the real application: a note sent by the browser
 // extension through the real native-messaging host, a picture dropped on the main window, and
 // files copied in a file manager (xclip stands in for it) pasted into the main window.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { pageLoaded, quarnExecutable, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { throughHost } from "./browser-host";
+import { libraryReady, savedItems } from "./library-pages";
+import { screenshot as screenshotOf } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 let app: RunningApp;
 
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
-
-async function screenshot(name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
-
-function items(): { id: string; record: Record<string, any> }[] {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder)
-    .filter((id) => existsSync(join(folder, id, "item.json")))
-    .map((id) => ({ id, record: JSON.parse(readFileSync(join(folder, id, "item.json"), "utf8")) }));
-}
+const screenshot = (name: string) => screenshotOf(app, name);
+const items = () => savedItems(app);
 
 const itemTitled = (title: string) => items().find((item) => item.record.title === title);
 const itemHolding = (text: string) => items().find((item) => JSON.stringify(item.record.content).includes(text));
 const cardShown = (id: string) => script<boolean>(`return document.querySelector('[data-item-card="${id}"]') !== null`);
 
-// One save from the browser, framed as a browser frames it, through the host process it starts.
-function saveThroughHost(entry: unknown): Promise<string> {
-  return new Promise((done, fail) => {
-    const host = spawn(quarnExecutable, ["chrome-extension://quarn-test/"], { env: app.env, stdio: ["pipe", "pipe", "ignore"] });
-    const body = Buffer.from(JSON.stringify({ type: "save", entry }));
-    const prefix = Buffer.alloc(4);
-    prefix.writeUInt32LE(body.length, 0);
-    let reply = Buffer.alloc(0);
-    host.stdout.on("data", (chunk: Buffer) => (reply = Buffer.concat([reply, chunk])));
-    host.on("error", fail);
-    host.on("exit", () => done(reply.subarray(4).toString("utf8")));
-    host.stdin.end(Buffer.concat([prefix, body]));
-  });
-}
+// One save from the browser.
+const saveThroughHost = (entry: unknown) => throughHost(app, { type: "save", entry });
 
 beforeAll(async () => {
   app = await startApp();
   await pageLoaded(app);
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready", "the library to open", 60000);
+  await libraryReady(app);
 }, 120000);
 
 afterAll(async () => {

@@ -1,32 +1,22 @@
 // A PDF dropped on the main window is saved, then prepared in the background by the real
 // document helper: its card shows the drawn first page, and its words and page count are stored.
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { generatedPdf } from "../test/generated-pdf";
-import { pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { libraryReady, savedItems } from "./library-pages";
+import { artifacts, screenshot } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 let app: RunningApp;
 
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
-
-function itemTitled(title: string): { id: string; record: Record<string, any> } | undefined {
-  const folder = join(app.home, "Quarn/items");
-  if (!existsSync(folder)) return undefined;
-  for (const id of readdirSync(folder)) {
-    const file = join(folder, id, "item.json");
-    if (!existsSync(file)) continue;
-    const record = JSON.parse(readFileSync(file, "utf8"));
-    if (record.title === title) return { id, record };
-  }
-  return undefined;
-}
+const itemTitled = (title: string) => savedItems(app).find((item) => item.record.title === title);
 
 beforeAll(async () => {
   app = await startApp();
   await pageLoaded(app);
-  await waitFor(async () => (await script<string | null>(`return document.querySelector("[data-library-page]")?.getAttribute("data-library-condition") ?? null`)) === "ready", "the library to open", 60000);
+  await libraryReady(app);
 }, 120000);
 
 afterAll(async () => {
@@ -53,7 +43,6 @@ test("a dropped PDF gets its thumbnail card, page count and words from the prepa
   const cardPicture = `return (() => { const img = document.querySelector('[data-item-card="${id}"] [data-card-kind="document"] img'); return !!img && img.complete && img.naturalWidth > 0; })()`;
   await waitFor(() => script<boolean>(cardPicture), "the card's drawn first page", 30000);
   await new Promise((resolve) => setTimeout(resolve, 1000));
-  mkdirSync(artifacts, { recursive: true });
+  await screenshot(app, "document-prepared-card.png");
   copyFileSync(join(app.home, "Quarn/items", id, "files/thumbnail.jpg"), join(artifacts, "document-prepared-thumbnail.jpg"));
-  writeFileSync(join(artifacts, "document-prepared-card.png"), Buffer.from(await app.driver.takeScreenshot(), "base64"));
 }, 150000);

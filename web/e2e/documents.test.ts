@@ -2,21 +2,15 @@
 // Word file whose links to local paths stay inert, a CSV of 10,000 rows scrolled with only its
 // visible rows in the page, and a workbook of two sheets in the sandboxed sheet viewer.
 // Screenshots go under artifacts/.
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { longCsv, numberedPdf, wordWithLocalLinks } from "./fixtures/document-files";
 import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
+import { screenshot } from "./screens";
 import { zipBomb } from "../documents/zip-fixtures";
 import { utils, write } from "@e965/xlsx";
-
-const artifacts = join(repoRoot, "artifacts");
-
-async function screenshot(app: RunningApp, name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
 
 const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 

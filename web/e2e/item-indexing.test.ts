@@ -5,9 +5,9 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { errorReply, responsesReply, startProviderServer, type ProviderServer } from "../test/provider-server";
-import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { KeyringBus } from "./keyring-bus";
-import { libraryReady, openQuickCapture, pageOnline, savedItems } from "./library-pages";
+import { openQuickCapture, pageOnline, savedItems, useAiProvider } from "./library-pages";
 import { ProbeServer } from "./probe-server";
 import { screenshot } from "./screens";
 
@@ -38,17 +38,8 @@ beforeAll(async () => {
   process.env.QUARN_PROBE_URL = probe.url;
   app = await startApp();
   await pageLoaded(app);
-  await script(
-    `localStorage.setItem("quarn.library-ai-enabled", "true");
-     localStorage.setItem("quarn.ai-base-url.openai", JSON.stringify(arguments[0]));`,
-    provider.baseUrls.openai,
-  );
-  const stored = await ipcFromPage(app, "write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-index" }) });
-  expect(stored.ok).toBe(true);
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
+  await useAiProvider(app, "openai", "sk-e2e-index", provider.baseUrls.openai);
   mainHandle = await app.driver.getWindowHandle();
-  await libraryReady(app);
   await pageOnline(app);
 }, 120000);
 

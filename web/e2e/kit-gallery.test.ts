@@ -7,10 +7,10 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import galleryConfig, { galleryFolder } from "./gallery/vite.config";
+import { screenshot } from "./screens";
 
-const artifacts = join(repoRoot, "artifacts");
 let script = "";
 let styles = "";
 
@@ -44,11 +44,6 @@ function tokenColour(app: RunningApp, token: string): Promise<string> {
      document.body.append(probe); const c = getComputedStyle(probe).color; probe.remove(); return c;`,
     token,
   );
-}
-
-async function screenshot(app: RunningApp, name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
 }
 
 beforeAll(async () => {

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, expect, test } from "vitest";
 import { startProviderServer, type ProviderServer } from "../test/provider-server";
 import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { KeyringBus } from "./keyring-bus";
-import { libraryReady, pageOnline } from "./library-pages";
+import { pageOnline, useAiProvider } from "./library-pages";
 import { ProbeServer } from "./probe-server";
 
 const bus = new KeyringBus();
@@ -35,19 +35,7 @@ beforeAll(async () => {
   process.env.QUARN_PROBE_URL = probe.url;
   app = await startApp();
   await pageLoaded(app);
-  await app.driver.executeScript(
-    `localStorage.setItem("quarn.library-ai-enabled", "false");
-     localStorage.setItem("quarn.ai-base-url.openrouter", JSON.stringify(arguments[0]));`,
-    provider.baseUrls.openrouter,
-  );
-  const stored = await ipc("write_secret", {
-    name: "ai-key",
-    value: JSON.stringify({ provider: "openrouter", apiKey: "sk-or-e2e" }),
-  });
-  expect(stored.ok).toBe(true);
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await libraryReady(app);
+  await useAiProvider(app, "openrouter", "sk-or-e2e", provider.baseUrls.openrouter, false);
   await pageOnline(app);
 }, 120000);
 

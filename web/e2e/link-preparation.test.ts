@@ -10,10 +10,10 @@ import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { html, picture, startPageServer, type PageServer } from "../test/page-server";
 import { embeddingReply, responsesReply, type StandInReply } from "../test/provider-server";
-import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { solidPng } from "./fixtures/solid-png";
 import { KeyringBus } from "./keyring-bus";
-import { libraryReady, openQuickCapture, pageOnline, savedItems } from "./library-pages";
+import { libraryReady, openQuickCapture, pageOnline, savedItems, useAiProvider } from "./library-pages";
 import { ProbeServer } from "./probe-server";
 import { screenshot } from "./screens";
 
@@ -162,16 +162,7 @@ test("a link captured offline waits and finishes once the network is back", asyn
 });
 
 test("with a local AI provider on, a captured link ends as an article whose picture is kept as an item file", async () => {
-  const stored = await ipcFromPage(app, "write_secret", { name: "ai-key", value: JSON.stringify({ provider: "openai", apiKey: "sk-e2e-links" }) });
-  expect(stored.ok).toBe(true);
-  await script(
-    `localStorage.setItem("quarn.library-ai-enabled", "true");
-     localStorage.setItem("quarn.ai-base-url.openai", JSON.stringify(arguments[0]));`,
-    `${provider.origin}/v1`,
-  );
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await libraryReady(app);
+  await useAiProvider(app, "openai", "sk-e2e-links", `${provider.origin}/v1`);
   await online(true);
   const address = `${pages.origin}/with-ai`;
   await captureLink(address);

@@ -2,14 +2,15 @@
 // and the main window use, switched by a later opening, searched with Enter and Escape, a theme
 // chosen there seen by the main window at once, and Integrations turning "Connected" once the
 // browser's host process has checked in. Screenshots of the general sections under artifacts/.
-import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { inPage, pageLoaded, quarnExecutable, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
-import { DesktopBus } from "./desktop-bus";
+import { ipcFromPage, pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { throughHost } from "./browser-host";
+import { DesktopBus, recordedLines as lines } from "./desktop-bus";
 import { manyItems, writeLibrary } from "./fixtures/library-items";
+import { screenshot as screenshotOf } from "./screens";
 
 const bus = new DesktopBus();
 const savedPath = process.env.PATH;
@@ -27,22 +28,8 @@ function script<T>(body: string, ...args: unknown[]): Promise<T> {
 const textOf = (selector: string) => script<string | null>("return document.querySelector(arguments[0])?.textContent ?? null", selector);
 const heading = () => textOf("main h1");
 
-async function ipc(command: string, body: unknown): Promise<boolean> {
-  return inPage<boolean>(
-    app.driver,
-    `const r = await fetch("ipc://localhost/" + args[0], { method: "POST", mode: "cors",
-       headers: { "Content-Type": "application/json" }, body: JSON.stringify(args[1]) });
-     return r.ok;`,
-    command,
-    body,
-  );
-}
-
-async function screenshot(name: string): Promise<void> {
-  const folder = join(repoRoot, "artifacts");
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+const ipc = async (command: string, body: unknown) => (await ipcFromPage(app, command, body)).ok;
+const screenshot = (name: string) => screenshotOf(app, name);
 
 async function showSection(label: string): Promise<void> {
   await retryUntil(
@@ -52,20 +39,8 @@ async function showSection(label: string): Promise<void> {
   );
 }
 
-// One message from the browser through the host process, as a browser starts it.
-function hostCheckIn(): Promise<string> {
-  return new Promise((done, fail) => {
-    const host = spawn(quarnExecutable, ["chrome-extension://quarn-test/"], { env: app.env, stdio: ["pipe", "pipe", "ignore"] });
-    const body = Buffer.from(JSON.stringify({ type: "ping" }));
-    const prefix = Buffer.alloc(4);
-    prefix.writeUInt32LE(body.length, 0);
-    let reply = Buffer.alloc(0);
-    host.stdout.on("data", (chunk: Buffer) => (reply = Buffer.concat([reply, chunk])));
-    host.on("error", fail);
-    host.on("exit", () => done(reply.subarray(4).toString("utf8")));
-    host.stdin.end(Buffer.concat([prefix, body]));
-  });
-}
+// The browser's check-in through the host process.
+const hostCheckIn = () => throughHost(app, { type: "ping" });
 
 // The desktop's settings program: a script that records the panel it is asked to open.
 function recordingSettingsProgram(folder: string): void {
@@ -180,7 +155,6 @@ test("a theme chosen in the settings window reaches the main window at once", as
   await screenshot("settings-appearance.png");
 });
 
-const lines = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
 
 test("the notifications section posts its test notification and opens the desktop's notification settings; the shortcuts list", async () => {
   await showSection("Notifications");
