@@ -14,7 +14,7 @@ export interface LocalSettingHost {
   events(): Pick<Window, "addEventListener" | "removeEventListener"> | undefined;
 }
 
-const pageHost: LocalSettingHost = {
+export const pageHost: LocalSettingHost = {
   storage() {
     try {
       return globalThis.localStorage ?? undefined;
@@ -35,14 +35,23 @@ function storedText(storage: Storage | undefined, key: string): string | null {
   }
 }
 
-// A stored text that is not JSON counts as the plain text itself.
-function decoded(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return text;
-  }
+/** How a setting's value is kept as text. */
+export interface SettingText<T> {
+  write(value: T): string;
+  read(text: string): unknown;
 }
+
+// JSON, where a stored text that is not JSON counts as the plain text itself.
+const jsonText: SettingText<unknown> = {
+  write: (value) => JSON.stringify(value),
+  read(text) {
+    try {
+      return JSON.parse(text);
+    } catch {
+      return text;
+    }
+  },
+};
 
 /**
  * A store for `key`: a missing value or one that does not fit `schema` reads as `fallback`.
@@ -53,6 +62,7 @@ export function localSetting<T>(
   schema: z.ZodType<T>,
   fallback: T,
   host: LocalSettingHost = pageHost,
+  form: SettingText<T> = jsonText,
 ): LocalSetting<T> {
   const listeners = new Set<(value: T) => void>();
   // A value this page wrote but the storage refused; it holds for the rest of the page's life.
@@ -64,7 +74,7 @@ export function localSetting<T>(
     if (lastRead && lastRead.text === text) return lastRead.value;
     let value = fallback;
     if (text !== null) {
-      const result = schema.safeParse(decoded(text));
+      const result = schema.safeParse(form.read(text));
       if (result.success) value = result.data;
     }
     lastRead = { text, value };
@@ -96,7 +106,7 @@ export function localSetting<T>(
       try {
         const storage = host.storage();
         if (storage) {
-          const text = JSON.stringify(value);
+          const text = form.write(value);
           storage.setItem(key, text);
           refused = undefined;
           lastRead = { text, value };
