@@ -179,7 +179,8 @@ describe("the main window's frame", () => {
     await ipcFromPage(app, "shell:event.emit_to", { target: "main", event: "settings://change", payload: { type: "import-x-bookmarks" } });
     await waitFor(async () => visible(windowId), "the window to come forward", 5000);
     expect(await app.driver.executeScript("return location.hash")).toBe("#/imports");
-    expect(await attribute("[data-imports-page]", "data-imports-page")).not.toBeNull();
+    // The import page's module may still be loading when the address changes.
+    await waitFor(async () => (await attribute("[data-imports-page]", "data-imports-page")) !== null, "the import page");
   }, 70000);
 });
 

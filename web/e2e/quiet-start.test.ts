@@ -1,11 +1,12 @@
 // A start as a user makes it (no automation, a session bus of its own, a fresh HOME):
 // nothing on standard error, and with GLib criticals made fatal the process keeps running.
-import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, expect, test } from "vitest";
-import { quarnExecutable, waitFor } from "./app";
+import { homeEnvironment, quarnExecutable, waitFor } from "./app";
+import { visibleWindows, xTool } from "./x-windows";
 
 const homes: string[] = [];
 
@@ -13,20 +14,8 @@ afterAll(() => {
   for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 5 });
 });
 
-function tool(name: string, ...args: string[]): string {
-  try {
-    return execFileSync(name, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
-  } catch {
-    return "";
-  }
-}
-
-function mainWindowShown(): boolean {
-  return tool("xdotool", "search", "--onlyvisible", "--name", "^Quarn$")
-    .split("\n")
-    .filter(Boolean)
-    .some((id) => Number(/Width:\s+(\d+)/.exec(tool("xwininfo", "-id", id))?.[1] ?? 0) >= 1000);
-}
+const tool = (name: string, ...args: string[]) => xTool(process.env, name, ...args);
+const mainWindowShown = () => visibleWindows(process.env, "Quarn").some((w) => w.width >= 1000);
 
 function alive(pid: number): boolean {
   try {
@@ -58,17 +47,8 @@ test.each([
 ])("a clean start under $session prints nothing on standard error", async ({ tray }) => {
   const home = mkdtempSync(join(tmpdir(), "quarn-start-"));
   homes.push(home);
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { mode: 0o700 });
-  const env: NodeJS.ProcessEnv = {
-    ...process.env,
-    HOME: home,
-    XDG_RUNTIME_DIR: runtime,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    G_DEBUG: "fatal-criticals",
-  };
+  const env: NodeJS.ProcessEnv = { ...homeEnvironment(home), G_DEBUG: "fatal-criticals" };
+  // A user's session chooses its own display backend.
   delete env.GDK_BACKEND;
   // Earlier runs on this display may have left the address of an accessibility bus whose
   // folder is gone; a user's session has none.
