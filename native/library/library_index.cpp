@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "library/case_fold.h"
@@ -265,19 +266,28 @@ Status execute_library_transaction(const std::vector<SqlStatement>& statements) 
         return error(message);
     }
 
-    auto run = [db](const SqlStatement& s) -> Status {
+    // A text met again in the same list runs its statement prepared the first time, reset and
+    // bound anew; the statements go with the connection at the end of the call.
+    std::unordered_map<std::string_view, sqlite::Statement> prepared_texts;
+    auto run = [db, &prepared_texts](const SqlStatement& s) -> Status {
         auto values = convert_json_to_sql_values(s.params);
         if (!values.ok()) return error(values.error());
-        auto prepared = prepare_one(db, trim(s.sql));
-        if (!prepared.ok()) return error(prepared.error());
-        sqlite3_stmt* st = prepared->get();
+        const std::string_view text = trim(s.sql);
+        auto known = prepared_texts.find(text);
+        if (known == prepared_texts.end()) {
+            auto prepared = prepare_one(db, text);
+            if (!prepared.ok()) return error(prepared.error());
+            known = prepared_texts.emplace(text, std::move(*prepared)).first;
+        }
+        sqlite3_stmt* st = known->second.get();
         if (auto bound = bind_values(db, st, *values); !bound.ok()) return bound;
         if (!st) return {};
         int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) return error(format_database_error("Execute returned results - did you mean to call query?"));
-        if (rc != SQLITE_DONE) return error(format_database_error(db));
+        Status done;
+        if (rc == SQLITE_ROW) done = error(format_database_error("Execute returned results - did you mean to call query?"));
+        else if (rc != SQLITE_DONE) done = error(format_database_error(db));
         sqlite3_reset(st);
-        return {};
+        return done;
     };
     for (const auto& s : statements) {
         if (auto done = run(s); !done.ok()) {

@@ -203,6 +203,28 @@ TEST_F(LibraryIndexTest, AFailedTransactionLeavesNothing) {
     EXPECT_EQ(rows("SELECT v FROM t"), json::parse("[[1]]"));
 }
 
+TEST_F(LibraryIndexTest, ATextRepeatedInOneTransactionRunsWithEachStatementsOwnValues) {
+    expect_value(transaction(R"~([["CREATE TABLE t (n INTEGER PRIMARY KEY, v UNIQUE, w)", []]])~"), nullptr);
+    expect_value(transaction(R"~([["INSERT INTO t VALUES (?, ?, ?)", [1, "a", 10]],
+                                  ["SELECT n FROM t WHERE n = ?", [99]],
+                                  ["  INSERT INTO t VALUES (?, ?, ?)\n", [2, null, "x"]],
+                                  ["INSERT INTO t VALUES (?, ?, ?)", [3, 1.5, null]],
+                                  ["SELECT n FROM t WHERE n = ?", [98]]])~"),
+                 nullptr);
+    EXPECT_EQ(rows("SELECT n, v, w FROM t ORDER BY n"), json::parse(R"~([[1, "a", 10], [2, null, "x"], [3, 1.5, null]])~"));
+
+    // The run that fails answers for itself, and the runs before it are undone.
+    expect_rejection(transaction(R"~([["INSERT INTO t VALUES (?, ?, ?)", [4, "b", 0]],
+                                      ["INSERT INTO t VALUES (?, ?, ?)", [5, "a", 0]]])~"),
+                     "Library index: UNIQUE constraint failed: t.v");
+    expect_rejection(transaction(R"~([["SELECT n FROM t WHERE n = ?", [98]], ["INSERT INTO t VALUES (?, ?, ?)", [6, "c", 0]],
+                                      ["SELECT n FROM t WHERE n = ?", [1]]])~"),
+                     "Library index: Execute returned results - did you mean to call query?");
+    expect_rejection(transaction(R"~([["INSERT INTO t VALUES (?, ?, ?)", [7, "d", 0]], ["INSERT INTO t VALUES (?, ?, ?)", [8, "e"]]])~"),
+                     "Library index: Wrong number of parameters passed to query. Got 2, needed 3");
+    EXPECT_EQ(rows("SELECT count(*) FROM t"), json::parse("[[3]]"));
+}
+
 TEST_F(LibraryIndexTest, ForeignKeysAreEnforced) {
     expect_value(transaction(R"~([
         ["CREATE TABLE items (id TEXT PRIMARY KEY)", []],
