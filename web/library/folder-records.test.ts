@@ -143,6 +143,13 @@ describe("item.json", () => {
     expect(readFileSync(join(root, "items/b2/item.json"))).toEqual(bytes);
   });
 
+  test("an item.json that starts with a byte-order mark is skipped like one that is not JSON", async () => {
+    await folder.writeItemRecord(noteRecord("a1"));
+    place("items/b2/item.json", `\ufeff${itemRecordFileText(noteRecord("b2"))}`);
+    expect((await folder.readItemRecords()).map((r) => r.id)).toEqual(["a1"]);
+    expect(await folder.readItemRecord("b2")).toBeUndefined();
+  });
+
   test("a folder whose item.json can't be read still fails the whole read", async () => {
     await folder.writeItemRecord(noteRecord("a1"));
     mkdirSync(join(root, "items/blocked/item.json"), { recursive: true });

@@ -161,12 +161,27 @@ export class LibraryFolder {
 
   private async readListedRecord(names: string[], at: number): Promise<StoredItemRecord | undefined> {
     try {
-      return await this.readItemRecord(names[at]);
+      const itemId = names[at];
+      const text = await this.readListedText(`${itemFolderPath({ id: itemId })}/item.json`);
+      return text === null ? undefined : storedRecordOf(text, itemId);
     } catch (error) {
       if (!(await this.isPlainFile(entryAt(names, at)))) throw error;
       console.warn(`⚠️ Skipped ${entryAt(names, at)}: it is a file, not an item folder.`);
       return undefined;
     }
+  }
+
+  // A listed folder nearly always holds its item.json, so its bytes are read and decoded here:
+  // one parse of the record instead of the text command's JSON string and then the record. Any
+  // failure (a missing file among them) is left to the text read, which tells them apart.
+  private async readListedText(path: string): Promise<string | null> {
+    let bytes: Uint8Array;
+    try {
+      bytes = await this.files.readBytes(path);
+    } catch {
+      return this.readDecodableText(path);
+    }
+    return utf8Text(bytes);
   }
 
   // Reading a folder as a file fails; reading a file succeeds.
@@ -259,13 +274,20 @@ export class LibraryFolder {
   }
 }
 
-function isUtf8(bytes: Uint8Array): boolean {
+// Keeps a leading byte-order mark, as the text command does.
+const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+
+// The bytes as text, or null when they are not UTF-8.
+function utf8Text(bytes: Uint8Array): string | null {
   try {
-    new TextDecoder("utf-8", { fatal: true }).decode(bytes);
-    return true;
+    return strictUtf8.decode(bytes);
   } catch {
-    return false;
+    return null;
   }
+}
+
+function isUtf8(bytes: Uint8Array): boolean {
+  return utf8Text(bytes) !== null;
 }
 
 function storedRecordOf(text: string, itemId: string): StoredItemRecord | undefined {
