@@ -11,9 +11,11 @@
 #include <iostream>
 #include <future>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
+#include <ggml-alloc.h>
 #include <ggml-backend.h>
 #include <ggml.h>
 
@@ -366,6 +368,96 @@ TEST_F(Transcriber, ASecondRunStartsOnlyAfterTheFirstHasFinished) {
     EXPECT_TRUE(a.get().ok());
     EXPECT_TRUE(b.get().ok());
     EXPECT_EQ(most.load(), 1);
+}
+
+TEST_F(Transcriber, EveryRunExecutesOnTheTranscribersOwnThread) {
+    write_wav(audio("a.wav"), 16000, 1, std::vector<std::int16_t>(1600, 100));
+    std::vector<std::thread::id> ran;
+    tr::WhisperTranscriber transcriber([&](auto&&...) -> quarn::Result<tr::WhisperRun> {
+        ran.push_back(std::this_thread::get_id());
+        return tr::WhisperRun{{{"Hi.", 0, 10}}, "en"};
+    });
+    std::vector<std::thread::id> callers;
+    for (int i = 0; i < 3; ++i)
+        std::thread([&] {
+            callers.push_back(std::this_thread::get_id());
+            EXPECT_TRUE(transcriber.transcribe(audio("a.wav"), "m", std::nullopt).ok());
+        }).join();
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[1], ran[0]);
+    EXPECT_EQ(ran[2], ran[0]);
+    for (const auto& caller : callers) EXPECT_NE(ran[0], caller);
+}
+
+TEST_F(Transcriber, AnEngineFailureReachesTheCallerAndLeavesTheTranscriberUsable) {
+    write_wav(audio("a.wav"), 16000, 1, std::vector<std::int16_t>(1600, 100));
+    int calls = 0;
+    tr::WhisperTranscriber transcriber([&](auto&&...) -> quarn::Result<tr::WhisperRun> {
+        if (++calls == 1) throw std::runtime_error("engine broke");
+        return tr::WhisperRun{{{"Hi.", 0, 10}}, "en"};
+    });
+    EXPECT_THROW(transcriber.transcribe(audio("a.wav"), "m", std::nullopt), std::runtime_error);
+    EXPECT_TRUE(transcriber.transcribe(audio("a.wav"), "m", std::nullopt).ok());
+}
+
+int thread_count() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// One small matrix product on ggml's CPU backend with 4 threads, as whisper.cpp computes.
+void compute_on_cpu() {
+    auto folder = tr::executable_folder();
+    ASSERT_TRUE(folder.ok());
+    ASSERT_TRUE(tr::load_cpu_backend(*folder).ok());
+    ggml_backend_dev_t dev = ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU);
+    ggml_backend_t backend = ggml_backend_dev_init(dev, nullptr);
+    auto set_threads = reinterpret_cast<ggml_backend_set_n_threads_t>(
+        ggml_backend_reg_get_proc_address(ggml_backend_dev_backend_reg(dev), "ggml_backend_set_n_threads"));
+    ASSERT_NE(set_threads, nullptr);
+    set_threads(backend, 4);
+    ggml_init_params params{ggml_tensor_overhead() * 4 + ggml_graph_overhead(), nullptr, true};
+    ggml_context* ctx = ggml_init(params);
+    ggml_tensor* a = ggml_new_tensor_2d(ctx, GGML_TYPE_F32, 256, 256);
+    ggml_tensor* b = ggml_new_tensor_2d(ctx, GGML_TYPE_F32, 256, 256);
+    ggml_cgraph* graph = ggml_new_graph(ctx);
+    ggml_build_forward_expand(graph, ggml_mul_mat(ctx, a, b));
+    ggml_backend_buffer_t buffer = ggml_backend_alloc_ctx_tensors(ctx, backend);
+    ggml_backend_buffer_clear(buffer, 0);
+    EXPECT_EQ(ggml_backend_graph_compute(backend, graph), GGML_STATUS_SUCCESS);
+    ggml_backend_buffer_free(buffer);
+    ggml_free(ctx);
+    ggml_backend_free(backend);
+}
+
+// The dispatcher's pool threads outlive their jobs: runs asked for from two of them share
+// the one set of ggml worker threads instead of starting a set per caller.
+TEST_F(Transcriber, RunsFromDifferentLongLivedCallersShareOneSetOfWorkerThreads) {
+    write_wav(audio("a.wav"), 16000, 1, std::vector<std::int16_t>(1600, 100));
+    tr::WhisperTranscriber transcriber([](auto&&...) -> quarn::Result<tr::WhisperRun> {
+        compute_on_cpu();
+        return tr::WhisperRun{{{"Hi.", 0, 10}}, "en"};
+    });
+    std::promise<void> first_done, second_done, release;
+    std::shared_future<void> released = release.get_future().share();
+    auto caller = [&](std::promise<void>& done) {
+        return std::thread([&, released] {
+            EXPECT_TRUE(transcriber.transcribe(audio("a.wav"), "m", std::nullopt).ok());
+            done.set_value();
+            released.wait();
+        });
+    };
+    std::thread a = caller(first_done);
+    first_done.get_future().wait();
+    const int after_first = thread_count();
+    std::thread b = caller(second_done);
+    second_done.get_future().wait();
+    const int after_second = thread_count();
+    release.set_value();
+    a.join();
+    b.join();
+    EXPECT_EQ(after_second, after_first + 1);  // only the second caller itself
 }
 
 // The command with the real whisper.cpp over speech made by espeak-ng.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -406,7 +407,12 @@ Result<Transcript> WhisperTranscriber::transcribe(const fs::path& audio, const f
     Result<WhisperRun> run = error("Whisper is unavailable.");
     {
         std::lock_guard held(lock_);
-        run = engine_(model, *samples, code.value_or("auto"));
+        if (!runner_) runner_ = std::make_unique<WorkerPool>(1);
+        auto task = std::make_shared<std::packaged_task<Result<WhisperRun>()>>(
+            [&] { return engine_(model, *samples, code.value_or("auto")); });
+        auto done = task->get_future();
+        runner_->post([task] { (*task)(); });
+        run = done.get();  // an exception of the engine is rethrown here, with the lock released
     }
     if (!run) return error(run.error());
     Transcript t;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "core/worker_pool.h"
 
 namespace quarn::transcription {
 
@@ -82,7 +84,11 @@ inline constexpr const char* kProcessorCannotTranscribe = "This computer's proce
 inline constexpr const char* kTranscriptionLibrariesMissing =
     "Quarn's transcription libraries are missing. Reinstall Quarn.";
 
-// Managed state: the lock serialises the whisper.cpp runs.
+// Managed state: the lock serialises the whisper.cpp runs. Every run executes on one thread
+// of the transcriber's own, started with the first run: ggml's OpenMP keeps a team of
+// worker threads per calling thread, and runs arriving from different pool threads would
+// each start another team, after which libgomp counts more threads than processors and
+// its workers stop spinning between graph steps (every step then waits for a wake-up).
 class WhisperTranscriber {
 public:
     explicit WhisperTranscriber(WhisperEngine engine = run_whisper) : engine_(std::move(engine)) {}
@@ -92,6 +98,7 @@ public:
 private:
     std::mutex lock_;
     WhisperEngine engine_;
+    std::unique_ptr<WorkerPool> runner_;  // guarded by lock_
 };
 
 // Discards whisper.cpp's and ggml's log messages; called once at start-up.
