@@ -616,6 +616,9 @@ Status GtkShell::set_window_resizable(const std::string& label, bool resizable) 
         gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);
     }
     gtk_window_set_resizable(win, resizable);
+    // GTK works out the window's new limits from the size it last heard of, which lags a resize
+    // still on its way: ask for the pending size again so the limits follow it.
+    if (const auto& asked = (*w)->requested_size) gtk_window_resize(win, asked->width, asked->height);
     return {};
 }
 
