@@ -5,22 +5,17 @@
 // scrolling to the end, the next page is asked for only within 1,200 points of the end, and each
 // view key keeps its offset.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:https";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, pageLoaded, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { inPage, pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { kindGallery, manyItems, writeLibrary } from "./fixtures/library-items";
-
-const artifacts = join(repoRoot, "artifacts");
-
-async function screenshot(app: RunningApp, name: string): Promise<void> {
-  mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(artifacts, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
-}
+import { reloadWith } from "./library-pages";
+import { screenshot } from "./screens";
 
 const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 const attribute = (app: RunningApp, selector: string, name: string) =>
@@ -28,33 +23,10 @@ const attribute = (app: RunningApp, selector: string, name: string) =>
 
 async function openFinished(app: RunningApp, settings: Record<string, string> = {}): Promise<void> {
   await pageLoaded(app);
-  await script(app, 'localStorage.setItem("quarn.onboarding.finished", "true");');
-  for (const [key, value] of Object.entries(settings)) await script(app, "localStorage.setItem(arguments[0], arguments[1]);", key, value);
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await waitFor(async () => (await attribute(app, "[data-library-page]", "data-library-condition")) === "ready", "the library to open", 200000);
+  await reloadWith(app, settings, 200000);
 }
 
-async function reload(app: RunningApp, settings: Record<string, string>): Promise<void> {
-  for (const [key, value] of Object.entries(settings)) await script(app, "localStorage.setItem(arguments[0], arguments[1]);", key, value);
-  await app.driver.navigate().refresh();
-  await pageLoaded(app);
-  await waitFor(async () => (await attribute(app, "[data-library-page]", "data-library-condition")) === "ready", "the library to open", 30000);
-}
-
-// The application may still write to its folder for a moment after it is told to stop.
-async function stopAndRemove(app: RunningApp | undefined): Promise<void> {
-  if (!app) return;
-  await app.stop({ keepHome: true });
-  for (let attempt = 0; attempt < 10; attempt += 1) {
-    try {
-      rmSync(app.home, { recursive: true, force: true });
-      return;
-    } catch {
-      await new Promise((r) => setTimeout(r, 500));
-    }
-  }
-}
+const reload = (app: RunningApp, settings: Record<string, string>) => reloadWith(app, settings, 30000);
 
 // Waits until every picture of the rendered cards has loaded (or failed).
 async function picturesSettled(app: RunningApp): Promise<void> {
@@ -87,7 +59,7 @@ describe("one card of every kind", () => {
   }, 120000);
 
   afterAll(async () => {
-    await stopAndRemove(app);
+    await app?.stop();
   });
 
   test("every kind has its card, the Markdown document shows its opening, and the grid in both themes", async () => {
@@ -197,7 +169,7 @@ describe("selection and bulk trash", () => {
   }, 240000);
 
   afterAll(async () => {
-    await stopAndRemove(app);
+    await app?.stop();
   });
 
   test("two cards selected and moved to Trash leave no hole in their lanes; Undo brings them back", async () => {
@@ -332,7 +304,7 @@ describe("remote pictures", () => {
   }, 240000);
 
   afterAll(async () => {
-    await stopAndRemove(app);
+    await app?.stop();
     server?.close();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
@@ -357,7 +329,7 @@ describe("10,000 items", () => {
   }, 360000);
 
   afterAll(async () => {
-    await stopAndRemove(app);
+    await app?.stop();
   });
 
   const grid = () =>
