@@ -1,31 +1,17 @@
 // The pickers inside an item's context menu: its collections, its tags and its reminder.
-import { useEffect, useRef, useSyncExternalStore, type ComponentProps } from "react";
-import type { CollectionSummary } from "../../library/collection-repository";
+import { useEffect, useRef, type ComponentProps } from "react";
 import type { ItemRecord } from "../../library/item-record";
 import { useLibraryContext } from "../../library/library-context";
-import { shortId } from "../../library/short-id";
 import { pendingReminder } from "../../recipes/reminder-presets";
 import { ReminderPicker } from "../../recipes/reminder-picker";
 import { ItemPicker } from "../cards/item-picker";
-import { collectionPickerOrder } from "../cards/picker-ranking";
-import { FolderMark } from "../collections/folder-mark";
+import { ItemCollectionPicker, useItemCollections } from "../collections/item-collection-picker";
 import { cn } from "../kit/class-names";
 import { closeAllMenus, MenuFormPanel } from "../kit/glass-menu";
-import { collectionBrowserSetting, markCollectionUsed } from "../views/collection-settings";
 import { tagMenuEntries } from "./item-action-rules";
-
-const collectionSettings = collectionBrowserSetting();
 
 // The collection picker's active entry takes the menus' solid highlight.
 const SOLID_HIGHLIGHT = "[&_[role=option][aria-selected=true]]:bg-hud-highlight [&_[role=option][aria-selected=true]]:text-content-light";
-
-function useRecentCollections(): readonly string[] {
-  return useSyncExternalStore(
-    (listener) => collectionSettings.subscribe(() => listener()),
-    () => collectionSettings.read().recent,
-    () => collectionSettings.read().recent,
-  );
-}
 
 // A submenu's form panel whose field takes the focus when it opens and when the pointer comes in:
 // the parent menu keeps focusing its own rows while the pointer crosses them.
@@ -45,32 +31,10 @@ function PickerPanel(props: ComponentProps<typeof MenuFormPanel>) {
 type MenuItem = Pick<ItemRecord, "id" | "collectionIds" | "tags" | "reminder">;
 
 export function CollectionMenuPicker({ item }: { item: MenuItem }) {
-  const { library } = useLibraryContext();
-  const recent = useRecentCollections();
-  const { collections, overview } = library;
-  const entries = collectionPickerOrder(collections, recent, overview.collectionActivity).map((collection) => ({
-    id: collection.id,
-    name: collection.name,
-    count: overview.collectionCounts[collection.id] ?? 0,
-    mark: <FolderMark collectionId={collection.id} />,
-    picked: item.collectionIds.includes(collection.id),
-  }));
-  const toggle = (collection: CollectionSummary) => {
-    collectionSettings.write(markCollectionUsed(collectionSettings.read(), collection.id));
-    void library.toggleCollection(item.id, collection);
-  };
+  const picker = useItemCollections(item);
   return (
     <PickerPanel className={cn("w-[260px] p-0", SOLID_HIGHLIGHT)} data-collection-menu-picker>
-      <ItemPicker
-        entries={entries}
-        placeholder="Search collections…"
-        emptyText={collections.length === 0 ? "No collections yet. Type a name to make one." : "No collection by that name"}
-        onPick={(entry) => {
-          const collection = collections.find((candidate) => candidate.id === entry.id);
-          if (collection) toggle(collection);
-        }}
-        onCreate={(name) => toggle({ id: shortId(), name, description: "", icon: "folder" })}
-      />
+      <ItemCollectionPicker {...picker} />
     </PickerPanel>
   );
 }

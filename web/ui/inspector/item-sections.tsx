@@ -1,53 +1,27 @@
 // The item panel's organising sections: collections, tags, colours and details.
 import * as Popover from "@radix-ui/react-popover";
 import { AnimatePresence, motion } from "motion/react";
-import { useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
-import type { CollectionSummary } from "../../library/collection-repository";
+import { useRef, useState, type KeyboardEvent } from "react";
 import type { LibraryItem } from "../../library/item-rows";
 import { useLibraryContext } from "../../library/library-context";
-import { shortId } from "../../library/short-id";
-import { ItemPicker } from "../cards/item-picker";
-import { collectionPickerOrder } from "../cards/picker-ranking";
 import { FolderMark } from "../collections/folder-mark";
+import { ItemCollectionPicker, useItemCollections } from "../collections/item-collection-picker";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { AppTooltip } from "../kit/tooltip";
-import { collectionBrowserSetting, markCollectionUsed } from "../views/collection-settings";
 import { InspectorSection } from "./inspector-frame";
 import type { DetailRow } from "./inspector-rules";
 import { createTagLabel, tagFieldOptions, tagToAddOnEnter } from "./tag-field-rules";
-
-export const collectionSettings = collectionBrowserSetting();
-
-export function useCollectionSettings() {
-  return useSyncExternalStore(
-    (listener) => collectionSettings.subscribe(() => listener()),
-    () => collectionSettings.read(),
-    () => collectionSettings.read(),
-  );
-}
 
 const chipClasses = "inline-flex h-7 max-w-full items-center gap-1.5 rounded-full bg-ink/6 pr-1 pl-2.5 text-[12px] font-medium";
 const removeClasses = "inline-flex size-5 items-center justify-center rounded-full text-ink/45 outline-none hover:bg-ink/10 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue";
 const addClasses = "inline-flex h-7 items-center gap-1 rounded-full border border-dashed border-ink/20 px-2.5 text-[12px] text-ink/60 outline-none hover:bg-ink/5 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue";
 
 export function CollectionsSection({ item }: { item: LibraryItem }) {
-  const { library } = useLibraryContext();
-  const settings = useCollectionSettings();
+  const picker = useItemCollections(item);
   const [open, setOpen] = useState(false);
-  const { collections, overview } = library;
+  const { collections, toggle } = picker;
   const held = collections.filter((collection) => item.collectionIds.includes(collection.id));
-  const toggle = (collection: CollectionSummary) => {
-    collectionSettings.write(markCollectionUsed(collectionSettings.read(), collection.id));
-    void library.toggleCollection(item.id, collection);
-  };
-  const entries = collectionPickerOrder(collections, settings.recent, overview.collectionActivity).map((collection) => ({
-    id: collection.id,
-    name: collection.name,
-    count: overview.collectionCounts[collection.id] ?? 0,
-    mark: <FolderMark collectionId={collection.id} />,
-    picked: item.collectionIds.includes(collection.id),
-  }));
   return (
     <InspectorSection title="Collections" detail={held.length === 0 ? "Inbox" : undefined}>
       <div className="flex flex-wrap gap-1.5">
@@ -69,16 +43,7 @@ export function CollectionsSection({ item }: { item: LibraryItem }) {
           </Popover.Trigger>
           <Popover.Portal>
             <Popover.Content align="start" sideOffset={6} collisionPadding={12} className="liquid-glass liquid-glass-rim z-50 w-[288px] rounded-[12px] font-desktop text-ink">
-              <ItemPicker
-                entries={entries}
-                placeholder="Search collections…"
-                emptyText={collections.length === 0 ? "No collections yet. Type a name to make one." : "No collection by that name"}
-                onPick={(entry) => {
-                  const collection = collections.find((candidate) => candidate.id === entry.id);
-                  if (collection) toggle(collection);
-                }}
-                onCreate={(name) => toggle({ id: shortId(), name, description: "", icon: "folder" })}
-              />
+              <ItemCollectionPicker {...picker} />
             </Popover.Content>
           </Popover.Portal>
         </Popover.Root>

@@ -10,7 +10,7 @@ import { FolderMark } from "../collections/folder-mark";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { markCollectionUsed } from "../views/collection-settings";
-import { collectionSettings, useCollectionSettings } from "./item-sections";
+import { collectionSettings, useCollectionSettings } from "../collections/item-collection-picker";
 import { askWithOneRetry, shouldAskSuggestions, suggestionChips, suggestionsState, type SuggestCollections, type SuggestionChip } from "./collection-suggestions";
 
 const PLACEHOLDER_WIDTHS = [118, 92, 146, 104];
