@@ -44,4 +44,7 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "${quarn_saved_c_flags}")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${quarn_saved_cxx_flags}")
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${quarn_saved_options}")
 
-target_link_libraries(quarn_core PUBLIC whisper PkgConfig::LIBAV PkgConfig::SOXR)
+# FFmpeg's headers only: its libraries are loaded on the first decode (libav_library.cpp).
+target_include_directories(quarn_core PUBLIC ${LIBAV_INCLUDE_DIRS})
+target_compile_options(quarn_core PUBLIC ${LIBAV_CFLAGS_OTHER})
+target_link_libraries(quarn_core PUBLIC whisper PkgConfig::SOXR)

@@ -14,14 +14,10 @@
 #include <unicode/unistr.h>
 #include <ggml-backend.h>
 #include <whisper.h>
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
 
 #include "core/text.h"
 #include "library/library_files.h"
+#include "transcription/libav_library.h"
 #include "transcription/whisper_models.h"
 
 namespace quarn::transcription {
@@ -48,16 +44,19 @@ namespace {
 
 constexpr int kReadAhead = 64 * 1024;
 
+// FFmpeg's functions: decode_to_mono has loaded them before anything here runs.
+const quarn::transcription::LibavFunctions& av() { return *quarn::transcription::libav(); }
+
 struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+    void operator()(AVFormatContext* f) const { av().avformat_close_input(&f); }
 };
 struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { av().avcodec_free_context(&c); }
 };
 struct IoCloser {
     void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        av().av_freep(&io->buffer);
+        av().avio_context_free(&io);
     }
 };
 
@@ -82,10 +81,10 @@ int64_t seek_fd(void* opaque, int64_t offset, int whence) {
 // One sample of a decoded frame as a float, whatever the decoder's format.
 float sample_at(const AVFrame* f, int channel, int index, int channels) {
     const auto fmt = static_cast<AVSampleFormat>(f->format);
-    const bool planar = av_sample_fmt_is_planar(fmt);
+    const bool planar = av().av_sample_fmt_is_planar(fmt);
     const uint8_t* base = planar ? f->extended_data[channel] : f->extended_data[0];
     const int at = planar ? index : index * channels + channel;
-    switch (av_get_packed_sample_fmt(fmt)) {
+    switch (av().av_get_packed_sample_fmt(fmt)) {
     case AV_SAMPLE_FMT_U8: return (static_cast<const uint8_t*>(base)[at] - 128) / 128.0f;
     case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[at] / 32768.0f;
     case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(base)[at] / 2147483648.0);
@@ -100,6 +99,7 @@ float sample_at(const AVFrame* f, int channel, int index, int channels) {
 }  // namespace
 
 Result<MonoAudio> decode_to_mono(const fs::path& file) {
+    if (!libav()) return error(kTranscriptionLibrariesMissing);
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return error("The audio file couldn't be opened.");
     struct FdCloser {
@@ -108,22 +108,22 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
     } closer{fd};
 
     constexpr const char* kUnsupported = "This audio format isn't supported.";
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadAhead));
+    auto* buffer = static_cast<unsigned char*>(av().av_malloc(kReadAhead));
     if (!buffer) return error(kUnsupported);
-    std::unique_ptr<AVIOContext, IoCloser> io(avio_alloc_context(buffer, kReadAhead, 0, &fd, read_fd, nullptr, seek_fd));
+    std::unique_ptr<AVIOContext, IoCloser> io(av().avio_alloc_context(buffer, kReadAhead, 0, &fd, read_fd, nullptr, seek_fd));
     if (!io) {
-        av_free(buffer);
+        av().av_free(buffer);
         return error(kUnsupported);
     }
-    AVFormatContext* raw = avformat_alloc_context();
+    AVFormatContext* raw = av().avformat_alloc_context();
     if (!raw) return error(kUnsupported);
     raw->pb = io.get();
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The file name is the probe's extension hint.
     const std::string hint = is_valid_utf8(file.filename().string()) ? file.filename().string() : "";
-    if (avformat_open_input(&raw, hint.c_str(), nullptr, nullptr) < 0) return error(kUnsupported);
+    if (av().avformat_open_input(&raw, hint.c_str(), nullptr, nullptr) < 0) return error(kUnsupported);
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return error(kUnsupported);
+    if (av().avformat_find_stream_info(format.get(), nullptr) < 0) return error(kUnsupported);
 
     AVStream* stream = nullptr;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -134,12 +134,12 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
         }
     }
     if (!stream) return error("This file has no audio track.");
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+    const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder(codec ? av().avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || av().avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         return error("This audio codec isn't supported.");
     decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return error("This audio codec isn't supported.");
+    if (av().avcodec_open2(decoder.get(), codec, nullptr) < 0) return error("This audio codec isn't supported.");
 
     // Garbage in a damaged packet can also read as a feature FFmpeg does not implement (AAC
     // frames cut at the wrong place do): it is skipped like any other malformed packet.
@@ -148,14 +148,14 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
     MonoAudio audio;
     audio.rate = stream->codecpar->sample_rate > 0 ? static_cast<std::uint32_t>(stream->codecpar->sample_rate) : kWhisperRate;
     double seconds = 0;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av().av_frame_alloc();
+    AVPacket* packet = av().av_packet_alloc();
     std::optional<std::string> failure;
 
     // Takes every frame the decoder has ready.
     auto drain = [&]() -> bool {
         while (true) {
-            int rc = avcodec_receive_frame(decoder.get(), frame);
+            int rc = av().avcodec_receive_frame(decoder.get(), frame);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (is_damaged_data(rc)) continue;
             if (rc < 0) {
@@ -170,7 +170,7 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
                 audio.samples.push_back(sum / static_cast<float>(channels));
             }
             seconds += static_cast<double>(frame->nb_samples) / audio.rate;
-            av_frame_unref(frame);
+            av().av_frame_unref(frame);
             if (seconds > kMaxAudioSeconds) {
                 failure = "This recording is longer than 2 hours, the most Quarn can transcribe.";
                 return false;
@@ -179,18 +179,18 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
     };
 
     while (!failure) {
-        int rc = av_read_frame(format.get(), packet);
+        int rc = av().av_read_frame(format.get(), packet);
         if (rc == AVERROR_EOF) break;
         if (rc < 0) {
             failure = "The audio file couldn't be read to the end.";
             break;
         }
         if (packet->stream_index != stream->index) {
-            av_packet_unref(packet);
+            av().av_packet_unref(packet);
             continue;
         }
-        rc = avcodec_send_packet(decoder.get(), packet);
-        av_packet_unref(packet);
+        rc = av().avcodec_send_packet(decoder.get(), packet);
+        av().av_packet_unref(packet);
         if (is_damaged_data(rc)) continue;  // a malformed packet is skipped
         if (rc < 0 && rc != AVERROR(EAGAIN)) {
             failure = "The audio couldn't be decoded.";
@@ -199,11 +199,11 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
         drain();
     }
     if (!failure) {
-        avcodec_send_packet(decoder.get(), nullptr);  // the decoder's tail
+        av().avcodec_send_packet(decoder.get(), nullptr);  // the decoder's tail
         drain();
     }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
+    av().av_packet_free(&packet);
+    av().av_frame_free(&frame);
     if (failure) return error(*failure);
     return audio;
 }
