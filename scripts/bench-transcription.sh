@@ -112,7 +112,7 @@ texts = [m.group(1).strip() for m in re.finditer(r"^\[[^]]*-->[^]]*\]\s*(.*)$", 
 print(len(texts), "segments:", " ".join(texts)[:60])
 ' "$work/cli.out")"
 done
-echo "whisper-cli's CPU backend: $(grep -o 'loaded CPU backend from .*' "$work/cli.err" | head -n1 | xargs -r basename)"
+echo "whisper-cli's CPU backend: $(sed -n 's/.*loaded CPU backend from //p' "$work/cli.err" | head -n1 | xargs -r basename)"
 echo "whisper-cli's counters: $(grep -o 'fallbacks = .*' "$work/cli.err" | head -n1); $(grep -o 'decode time = .*' "$work/cli.err" | head -n1)"
 
 echo "transcribe_audio_file (test host, $runs runs): ${command_times[*]} s; median $(printf '%s\n' "${command_times[@]}" | median) s"
