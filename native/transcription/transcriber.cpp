@@ -78,21 +78,39 @@ int64_t seek_fd(void* opaque, int64_t offset, int whence) {
     return ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
 }
 
-// One sample of a decoded frame as a float, whatever the decoder's format.
-float sample_at(const AVFrame* f, int channel, int index, int channels) {
+// Appends a decoded frame's samples as floats, each frame of channels mixed to their mean
+// (added in channel order); the format is looked at once per buffer, not per sample.
+template <typename T, typename Convert>
+void append_mean(const AVFrame* f, int channels, bool planar, Convert convert, std::vector<float>& out) {
+    for (int i = 0; i < f->nb_samples; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const T* from = reinterpret_cast<const T*>(planar ? f->extended_data[c] : f->extended_data[0]);
+            sum += convert(from[planar ? i : i * channels + c]);
+        }
+        out.push_back(sum / static_cast<float>(channels));
+    }
+}
+
+void append_mono(const AVFrame* f, int channels, std::vector<float>& out) {
     const auto fmt = static_cast<AVSampleFormat>(f->format);
     const bool planar = av().av_sample_fmt_is_planar(fmt);
-    const uint8_t* base = planar ? f->extended_data[channel] : f->extended_data[0];
-    const int at = planar ? index : index * channels + channel;
     switch (av().av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_U8: return (static_cast<const uint8_t*>(base)[at] - 128) / 128.0f;
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[at] / 32768.0f;
-    case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(base)[at] / 2147483648.0);
+    case AV_SAMPLE_FMT_U8:
+        return append_mean<uint8_t>(f, channels, planar, [](uint8_t v) { return (v - 128) / 128.0f; }, out);
+    case AV_SAMPLE_FMT_S16:
+        return append_mean<int16_t>(f, channels, planar, [](int16_t v) { return v / 32768.0f; }, out);
+    case AV_SAMPLE_FMT_S32:
+        return append_mean<int32_t>(f, channels, planar,
+                                    [](int32_t v) { return static_cast<float>(v / 2147483648.0); }, out);
     case AV_SAMPLE_FMT_S64:
-        return static_cast<float>(static_cast<double>(reinterpret_cast<const int64_t*>(base)[at]) / 9223372036854775808.0);
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(base)[at];
-    case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(base)[at]);
-    default: return 0.0f;
+        return append_mean<int64_t>(
+            f, channels, planar,
+            [](int64_t v) { return static_cast<float>(static_cast<double>(v) / 9223372036854775808.0); }, out);
+    case AV_SAMPLE_FMT_FLT: return append_mean<float>(f, channels, planar, [](float v) { return v; }, out);
+    case AV_SAMPLE_FMT_DBL:
+        return append_mean<double>(f, channels, planar, [](double v) { return static_cast<float>(v); }, out);
+    default: out.resize(out.size() + static_cast<std::size_t>(f->nb_samples), 0.0f);
     }
 }
 
@@ -164,11 +182,7 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
             }
             if (frame->sample_rate > 0) audio.rate = static_cast<std::uint32_t>(frame->sample_rate);
             const int channels = std::max(1, frame->ch_layout.nb_channels);
-            for (int i = 0; i < frame->nb_samples; ++i) {
-                float sum = 0;
-                for (int c = 0; c < channels; ++c) sum += sample_at(frame, c, i, channels);
-                audio.samples.push_back(sum / static_cast<float>(channels));
-            }
+            append_mono(frame, channels, audio.samples);
             seconds += static_cast<double>(frame->nb_samples) / audio.rate;
             av().av_frame_unref(frame);
             if (seconds > kMaxAudioSeconds) {
