@@ -6,12 +6,12 @@
 //       window's page through the application's IPC scheme and timed there, beside the same
 //       SQL in the sqlite3 shell.
 // Not part of the tests; prints its figures.
-import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Builder, type WebDriver } from "selenium-webdriver";
-import { freePort, homeEnvironment as environmentFor, waitForDriver } from "../e2e/app";
+import type { WebDriver } from "selenium-webdriver";
+import { pageLoaded, startApp, writePageStorage, type RunningApp } from "../e2e/app";
 import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
 import { ItemRepository, type LibraryStorage } from "../library/item-repository";
@@ -38,35 +38,6 @@ async function until(check: () => boolean | Promise<boolean>, what: string, ms: 
     if (Date.now() > deadline) throw new Error(`Timed out waiting for ${what}`);
     await pause(every);
   }
-}
-
-interface Session {
-  driver: WebDriver;
-  stop(): Promise<void>;
-}
-
-// The application under WebKitWebDriver, its main window's page loaded.
-async function startApp(home: string): Promise<Session> {
-  const port = await freePort();
-  const webDriver: ChildProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: environmentFor(home),
-    stdio: ["ignore", "ignore", "inherit"],
-  });
-  const url = `http://127.0.0.1:${port}`;
-  await waitForDriver(url, webDriver);
-  const driver = await new Builder()
-    .usingServer(url)
-    .withCapabilities({ browserName: "quarn", "webkitgtk:browserOptions": { binary: quarn, args: ["--automation"] } })
-    .build();
-  await until(async () => (await driver.getCurrentUrl()).startsWith("quarn-app://"), "the main page", 60000, 100);
-  return {
-    driver,
-    async stop() {
-      await driver.quit().catch(() => {});
-      webDriver.kill("SIGTERM");
-      await pause(500);
-    },
-  };
 }
 
 // Runs the statements in the main window's page at once, each as the page's command bridge
@@ -150,16 +121,11 @@ async function main(): Promise<void> {
   const library = join(home, "Quarn");
   const indexFile = join(library, ".local", "index.sqlite");
   const marker = join(library, ".local", "rebuild-in-progress.json");
-  let session: Session | undefined;
+  let session: RunningApp | undefined;
   try {
     console.log(`Transport: the main window's page calls the application's own IPC scheme (WebKitGTK, no HTTP), under WebDriver`);
-    // Onboarding finished first, over an empty folder, so that the next start opens the library.
-    session = await startApp(home);
-    await session.driver.executeScript('localStorage.setItem("quarn.onboarding.finished", "true");');
-    await pause(2000);
-    await session.stop();
-    session = undefined;
-    rmSync(library, { recursive: true, force: true });
+    // Onboarding finished, so that the start opens the library.
+    writePageStorage(home, { "quarn.onboarding.finished": "true" });
 
     let started = performance.now();
     generateLibrary(library, ITEM_COUNT);
@@ -168,7 +134,8 @@ async function main(): Promise<void> {
     const folderMs = median([readFolderMs(library), readFolderMs(library), readFolderMs(library)]);
 
     // (1) The main window opens the library and rebuilds its empty index from the folder.
-    session = await startApp(home);
+    session = await startApp(undefined, { home, executable: quarn });
+    await pageLoaded(session);
     await until(() => existsSync(indexFile), "the library index", 120000);
     started = performance.now();
     // The rebuild marker is written once every record has been read, before the first slice.
@@ -223,7 +190,8 @@ async function main(): Promise<void> {
         " first deletes by item id, a cost that grows with the table (scripts/bench-embedding-index.sh measures both).",
     );
   } finally {
-    await session?.stop();
+    // Waits for the app to end, so that nothing is left holding the HOME.
+    await session?.stop({ keepHome: true });
     rmSync(home, { recursive: true, force: true });
   }
 }
