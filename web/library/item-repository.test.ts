@@ -553,7 +553,7 @@ describe("work lists", () => {
     }
   });
 
-  test("each list picks the items of its Part, oldest first", async () => {
+  test("each work list picks the items its job works on, oldest first", async () => {
     const library = await openLibrary();
     const other = new ItemRepository({ ...library.storage, deviceId: "dev_Other" });
     const audio: ItemContent = {
