@@ -93,5 +93,5 @@ test("the app's loopback answers the browser's return with the connected page an
   const answer = await inPage<{ ok: boolean; text: string }>(app.driver, "return await window.__redirect;");
   expect(answer).toEqual({ ok: true, text: JSON.stringify("/?state=s&code=c") });
   const again = await ipc<string>("wait_for_oauth_redirect", { port });
-  expect(again).toEqual({ ok: false, value: "This sign-in has already finished." });
+  expect(again).toEqual({ ok: false, status: 400, value: "This sign-in has already finished." });
 });

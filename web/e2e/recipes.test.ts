@@ -127,8 +127,12 @@ test("a recipe cooked from its page: cook mode steps with the keys, T starts a t
   await press(Key.ARROW_DOWN, "Step 2");
   await press(Key.ARROW_DOWN, "Step 3");
   expect(await script<string>("return document.querySelector('[data-cook-primary]').textContent")).toBe("Finish");
-  await app.driver.findElement({ css: "[data-cook-primary]" }).click();
-  await waitFor(async () => (await script<boolean>("return !document.querySelector('[data-cook-mode]')")) === true, "Finish to close cook mode");
+  // A click on a button still settling in can be lost; it is clicked again only while cook mode stays.
+  await retryUntil(
+    () => script("document.querySelector('[data-cook-primary]')?.click()"),
+    async () => (await script<boolean>("return !document.querySelector('[data-cook-mode]')")) === true,
+    "Finish to close cook mode",
+  );
   expect(await script<string>("return document.querySelector('[data-start-cooking]').textContent")).toBe("Start cooking");
 }, 90000);
 
