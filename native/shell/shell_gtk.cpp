@@ -565,6 +565,14 @@ Status GtkShell::focus_window(const std::string& label) {
     return {};
 }
 
+// The size asked for while the window system has not applied it yet, else the current one.
+WindowSize GtkShell::coming_size(const Window& w) {
+    if (w.requested_size) return *w.requested_size;
+    WindowSize size{};
+    gtk_window_get_size(w.window, &size.width, &size.height);
+    return size;
+}
+
 Status GtkShell::set_window_size(const std::string& label, WindowSize size) {
     auto w = window(label);
     if (!w) return Error{w.error()};
@@ -605,13 +613,8 @@ Status GtkShell::set_window_resizable(const std::string& label, bool resizable) 
     // A window that is not resizable takes its content's size: keep the current one, or the
     // one just asked for when the window system has not applied it yet.
     if (!resizable) {
-        int width = 0, height = 0;
-        gtk_window_get_size(win, &width, &height);
-        if ((*w)->requested_size) {
-            width = (*w)->requested_size->width;
-            height = (*w)->requested_size->height;
-        }
-        gtk_widget_set_size_request(GTK_WIDGET((*w)->view), width, height);
+        const WindowSize size = coming_size(**w);
+        gtk_widget_set_size_request(GTK_WIDGET((*w)->view), size.width, size.height);
     } else {
         gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);
     }
@@ -641,13 +644,8 @@ Status GtkShell::center_window(const std::string& label) {
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     // Centre the size asked for when the window system has not applied it yet.
-    int width = 0, height = 0;
-    gtk_window_get_size(win, &width, &height);
-    if ((*w)->requested_size) {
-        width = (*w)->requested_size->width;
-        height = (*w)->requested_size->height;
-    }
-    gtk_window_move(win, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    const WindowSize size = coming_size(**w);
+    gtk_window_move(win, area.x + (area.width - size.width) / 2, area.y + (area.height - size.height) / 2);
     return {};
 }
 

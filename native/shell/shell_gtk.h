@@ -101,6 +101,7 @@ private:
     Result<Window*> window(const std::string& label);
     WebKitWebView* make_view(const std::string& label, WebKitWebView* related);
     void apply_geometry(Window& w);
+    static WindowSize coming_size(const Window& w);
     void deliver(Window& w, const std::string& event, const quarn::json& payload);
     void follow_desktop_theme();
     void follow_screen_composition();
