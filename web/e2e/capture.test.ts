@@ -221,11 +221,27 @@ test("a display dragged away stays where it was dropped for the next capture and
   // The standard place: 416 from the right edge of the 1920-wide screen, 78 from the top.
   expect(before).toEqual({ x: 1920 - 336 - 416, y: 78, width: 336, height: before.height });
   const grab = { x: before.x + 60, y: before.y + 22 };
-  execFileSync("xdotool", ["mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
-  // The press reaches the page, which asks the window to start the drag: let it begin first.
-  await pause(400);
-  for (let step = 1; step <= 10; step++) {
-    execFileSync("xdotool", ["mousemove", String(grab.x - 40 * step), String(grab.y + 30 * step)]);
+  const moveTo = (step: number, nudge = 0) =>
+    execFileSync("xdotool", ["mousemove", String(grab.x - 40 * step + nudge), String(grab.y + 30 * step)]);
+  // The press reaches the page, which asks the window to start the drag. A loaded machine can
+  // take a while, so the button stays down and the pointer nudges until the window follows; a
+  // press the window manager let pass is released and made again, as a person would.
+  for (let press = 1; ; press++) {
+    execFileSync("xdotool", ["mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
+    await pause(400);
+    let nudge = 0;
+    const follows = await waitFor(async () => {
+      moveTo(1, (nudge = 1 - nudge));
+      return (await hudRect()).x < before.x - 20;
+    }, "the display's drag to begin", 8000).then(() => true, () => false);
+    if (follows) break;
+    execFileSync("xdotool", ["mouseup", "1"]);
+    if (press === 3) throw new Error("The display never followed a drag in three presses");
+    console.warn(`⚠️ Press ${press} on the display did not start its drag; pressing again.`);
+    await pause(500);
+  }
+  for (let step = 2; step <= 10; step++) {
+    moveTo(step);
     await pause(40);
   }
   await pause(200);
