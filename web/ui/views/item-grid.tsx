@@ -3,7 +3,7 @@
 // the next page when the end comes within 1,200 points. Cards arrive after the list changes and
 // scatter away from the opened card while its item page is open.
 import { AnimatePresence, motion, type TargetAndTransition, type Transition } from "motion/react";
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useLocation } from "react-router";
 import type { LibraryItem } from "../../library/item-repository";
 import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
@@ -63,7 +63,9 @@ interface LeaveContext {
   present: ReadonlySet<string>;
 }
 
-function GridCardMotion(props: { id: string; initial: TargetAndTransition | false; animate: TargetAndTransition; transition?: Transition; children: ReactNode }) {
+// Memoised: at rest its props are constants and the card node cached per item, so a scroll frame
+// renders only the cards that mount.
+const GridCardMotion = memo(function GridCardMotion(props: { id: string; initial: TargetAndTransition | false; animate: TargetAndTransition; transition?: Transition; children: ReactNode }) {
   const { id } = props;
   const variants = useMemo(
     () => ({ leave: (context: LeaveContext | undefined) => (context?.fading && !context.present.has(id) ? LEAVE_FADING : LEAVE_AT_ONCE) }),
@@ -80,7 +82,7 @@ function GridCardMotion(props: { id: string; initial: TargetAndTransition | fals
       {props.children}
     </motion.div>
   );
-}
+});
 
 function useContentWidth(element: HTMLElement | null): number {
   const [width, setWidth] = useState(0);
@@ -141,6 +143,23 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
     [],
   );
   useEffect(() => () => cardObserver?.disconnect(), [cardObserver]);
+  // One ref for every card, so a render that keeps a card does not observe it again.
+  const observeCard = useCallback(
+    (element: HTMLDivElement | null) => {
+      if (!element || !cardObserver) return;
+      cardObserver.observe(element);
+      return () => cardObserver.unobserve(element);
+    },
+    [cardObserver],
+  );
+  // The card node of each item, made again only when the item or the way cards render changes.
+  const cardNodes = useRef({ renderItem, nodes: new WeakMap<LibraryItem, ReactNode>() });
+  if (cardNodes.current.renderItem !== renderItem) cardNodes.current = { renderItem, nodes: new WeakMap() };
+  const cardNode = (item: LibraryItem): ReactNode => {
+    const { nodes } = cardNodes.current;
+    if (!nodes.has(item)) nodes.set(item, renderItem(item));
+    return nodes.get(item);
+  };
 
   const ids = useMemo(() => items.map((item) => item.id), [items]);
   const placement = useMemo(
@@ -268,16 +287,14 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
       <div
         key={item.id}
         data-grid-item={item.id}
-        ref={(element) => {
-          if (!element || !cardObserver) return;
-          cardObserver.observe(element);
-          return () => cardObserver.unobserve(element);
-        }}
-        className="absolute left-0 top-0"
+        ref={observeCard}
+        // A layer of its own: a card that mounts or leaves, or a body that grows, then repaints
+        // only itself instead of every card in view.
+        className="absolute left-0 top-0 will-change-transform"
         style={{ width, transform: `translate(${placement.lane[index] * (width + gap)}px, ${placement.top[index]}px)` }}
       >
         <GridCardMotion id={item.id} initial={reduced || openItemId || !arriving || !isFresh(item.id) || !inView(index) ? false : ARRIVAL_START} animate={animate} transition={transition}>
-          {renderItem(item)}
+          {cardNode(item)}
         </GridCardMotion>
       </div>,
     );
@@ -300,11 +317,11 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
     >
       <div ref={headerRef}>{header}</div>
       {loading ? (
-        <div role="status" aria-label="Loading library" className="flex gap-5" style={{ paddingInline: BODY_PADDING_X, gap }}>
+        <div role="status" aria-label="Loading library" className="loading-blocks flex gap-5" style={{ paddingInline: BODY_PADDING_X, gap }}>
           {loadingBlockHeights(lanes).map((heights, column) => (
             <div key={column} className="flex flex-1 flex-col" style={{ gap }}>
               {heights.map((height, row) => (
-                <div key={row} className="animate-pulse rounded-2xl bg-ink/6" style={{ height: list ? 81 : height }} />
+                <div key={row} className="rounded-2xl bg-ink/6" style={{ height: list ? 81 : height }} />
               ))}
             </div>
           ))}

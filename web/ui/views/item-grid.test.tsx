@@ -1,0 +1,60 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterEach, expect, test } from "vitest";
+import { manyItems } from "../../e2e/fixtures/library-items";
+import type { LibraryItem } from "../../library/item-repository";
+import { validateItemRecord } from "../../library/item-record";
+import { ItemGrid } from "./item-grid";
+
+afterEach(cleanup);
+
+const items = manyItems(400).map((item) => ({ ...validateItemRecord(item.record)!, changedAt: "2026-12-15T12:00:00.000Z#dev_x", preparationState: null }) as LibraryItem);
+
+const nextFrame = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+
+test("scrolling renders only the cards that come into range, each once, and at most the visible cards plus the overscan", async () => {
+  const made = new Map<string, number>();
+  const renderItem = (item: LibraryItem) => {
+    made.set(item.id, (made.get(item.id) ?? 0) + 1);
+    return <div data-item-card={item.id} style={{ height: 300 }} />;
+  };
+  const props = {
+    items,
+    layout: "grid" as const,
+    cardsPerRow: 3,
+    gap: 20,
+    scrollKey: "all",
+    viewportState: new Map<string, number>(),
+    loading: false,
+    canPage: false,
+    isLoadingMore: false,
+    loadMoreError: null,
+    loadMore: () => undefined,
+    renderItem,
+    onBackgroundPress: () => undefined,
+  };
+  const { container } = render(
+    <MemoryRouter initialEntries={["/library/all"]}>
+      <ItemGrid {...props} />
+    </MemoryRouter>,
+  );
+  const grid = container.querySelector<HTMLElement>("[data-item-grid]")!;
+  // happy-dom lays nothing out: the scroll area is given its height and offset.
+  let offset = 0;
+  Object.defineProperty(grid, "clientHeight", { configurable: true, value: 800 });
+  Object.defineProperty(grid, "scrollTop", { configurable: true, get: () => offset, set: (value: number) => (offset = value) });
+  const seen = new Set<string>();
+  for (let step = 0; step < 40; step += 1) {
+    grid.scrollTop = step * 200;
+    fireEvent.scroll(grid);
+    await nextFrame();
+    const rendered = [...container.querySelectorAll<HTMLElement>("[data-grid-item]")].map((element) => element.dataset.gridItem!);
+    rendered.forEach((id) => seen.add(id));
+    expect(Number(grid.dataset.renderedCards)).toBeLessThanOrEqual(80);
+  }
+  expect(Number(grid.dataset.renderStart)).toBeGreaterThan(0);
+  // Every card was made once, however many frames it stayed in range.
+  expect([...made.values()].every((count) => count === 1)).toBe(true);
+  expect(made.size).toBe(seen.size);
+});
