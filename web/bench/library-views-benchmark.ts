@@ -2,12 +2,19 @@
 // generated items (BENCH_ITEMS, default 100,000) written as folders and rebuilt once, beside an
 // empty library. Measures the time from opening the "all" view to the first cards painted and
 // the longest frame while scrolling through 2,000 cards (or, in the empty library, for as long).
-import { rmSync } from "node:fs";
-import { pageLoaded, type RunningApp, startApp, waitFor } from "../e2e/app";
+// BENCH_HOME keeps the generated library's HOME there, index included, and a later run with the
+// same BENCH_HOME and BENCH_ITEMS opens it without writing or rebuilding it again.
+// Both apps draw with the CPU: WebKit's GPU path under Xvfb runs on Mesa's software rasterizer,
+// which has lost the web process in long scrolls.
+import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { pageLoaded, type RunningApp, startApp, waitFor, writePageStorage } from "../e2e/app";
 import { manyItems, writeLibrary } from "../e2e/fixtures/library-items";
 
 const ITEM_COUNT = Number(process.env.BENCH_ITEMS ?? 100_000);
 const SCROLL_CARDS = 2000;
+const KEPT_HOME = process.env.BENCH_HOME;
+const DRAWING = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" };
 
 interface Figures {
   rebuildSeconds: number;
@@ -69,8 +76,21 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ l
     requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as { longest: number; frames: number; passed: number };
 }
 
+// Each start has a HOME of its own, so its runtime folder and single-instance socket too: a
+// second start cannot hand its arguments to an app of the first that is still ending.
+async function start(items: number): Promise<{ app: RunningApp; kept: boolean }> {
+  if (items === 0 || !KEPT_HOME) return { app: await startApp((home) => writeLibrary(home, manyItems(items)), { env: DRAWING }), kept: false };
+  const home = join(KEPT_HOME, String(items));
+  if (!existsSync(join(home, "Quarn"))) {
+    mkdirSync(home, { recursive: true });
+    writePageStorage(home, { "quarn.onboarding.finished": "true" });
+    writeLibrary(home, manyItems(items));
+  }
+  return { app: await startApp(undefined, { home, env: DRAWING }), kept: true };
+}
+
 async function measure(items: number): Promise<Figures> {
-  const app = await startApp((home) => writeLibrary(home, manyItems(items)));
+  const { app, kept } = await start(items);
   try {
     // Frames on a busy machine can be slow: give the in-page measures room.
     await app.driver.manage().setTimeouts({ script: 1_800_000 });
@@ -81,12 +101,14 @@ async function measure(items: number): Promise<Figures> {
     return { rebuildSeconds, firstCardsMs, longestFrameMs: scrolled.longest, framesSeen: scrolled.frames, cardsPassed: scrolled.passed };
   } finally {
     await app.stop({ keepHome: true });
-    await new Promise((r) => setTimeout(r, 1000));
-    // The ending web processes may still be writing there; a failure here must not hide the run's own.
-    try {
-      rmSync(app.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
-    } catch (error) {
-      console.warn(`Left the benchmark home ${app.home}: ${String(error)}`);
+    if (!kept) {
+      await new Promise((r) => setTimeout(r, 1000));
+      // The ending web processes may still be writing there; a failure here must not hide the run's own.
+      try {
+        rmSync(app.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });
+      } catch (error) {
+        console.warn(`Left the benchmark home ${app.home}: ${String(error)}`);
+      }
     }
   }
 }
@@ -95,7 +117,10 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 
 const row = (name: string, figures: Figures) =>
   `${name.padEnd(16)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
+const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+console.log(`drawing with the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1); load average ${load()}`);
 const empty = await measure(0);
 console.log(row("empty library", empty));
 const full = await measure(ITEM_COUNT);
 console.log(row(`${ITEM_COUNT} items`, full));
+console.log(`load average ${load()}`);
