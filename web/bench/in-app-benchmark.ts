@@ -12,6 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { pageLoaded, startApp, writePageStorage, type RunningApp } from "../e2e/app";
+import { screenshot } from "../e2e/screens";
 import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
 import { ItemRepository, type LibraryStorage } from "../library/item-repository";
@@ -141,6 +142,8 @@ async function main(): Promise<void> {
     // The rebuild marker is written once every record has been read, before the first slice.
     await until(() => existsSync(marker), "the rebuild to start", 600000);
     const readSeconds = (performance.now() - started) / 1000;
+    // What the window shows while the slices are written.
+    await screenshot(session, "in-app-benchmark-rebuilding.png");
     await until(() => !existsSync(marker), "the rebuild to finish", 3600000, 50);
     const rebuildSeconds = (performance.now() - started) / 1000;
     const rows = execFileSync("sqlite3", [indexFile, "SELECT count(*) FROM items"], { encoding: "utf8" }).trim();

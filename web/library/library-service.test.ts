@@ -247,6 +247,39 @@ describe("rebuilding an empty index from the folder", () => {
     expect(existsSync(join(fixture.folder, rebuildMarkerFile))).toBe(false);
   });
 
+  test("each slice leaves before the next slice's statements are made, and only after the slice before it has ended", async () => {
+    writeRecords(450);
+    const opening = fixture.opening();
+    const { driver } = opening;
+    const events: string[] = [];
+    const query = driver.queryRows.bind(driver);
+    const execute = driver.executeTransaction.bind(driver);
+    driver.queryRows = (statement) => {
+      if (statement.sql.startsWith('select distinct "tag_id" from "item_tags"')) events.push("read linked tags");
+      return query(statement);
+    };
+    driver.executeTransaction = async (statements) => {
+      const upserts = itemUpserts(statements);
+      if (upserts > 0) events.push(`send ${upserts}`);
+      await execute(statements);
+      if (upserts > 0) events.push(`done ${upserts}`);
+    };
+    await openLibraryService(opening);
+
+    expect(events).toEqual([
+      "read linked tags",
+      "send 200",
+      "read linked tags",
+      "done 200",
+      "send 200",
+      "read linked tags",
+      "done 200",
+      "send 50",
+      "done 50",
+    ]);
+    expect(await itemCount()).toBe(450);
+  });
+
   test("records are used as stored: their stamps, the preparing mark, collection and tag tombstones; no item tombstones", async () => {
     const preparing = record(1, {
       content: { kind: "link", url: "https://example.com/a" },

@@ -132,7 +132,7 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
     ...collectionEntryStatements(storage, collectionEntries),
     ...(await tagEntryStatements(storage, tagEntries)),
   ];
-  await sendRetryingOnce(database, entryStatements(), entryStatements);
+  await sendRetryingOnce(database, await entryStatements(), entryStatements);
 
   const repository = new ItemRepository(storage);
   const storable = storableRecords(records);
@@ -142,16 +142,16 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
     const records = options.resuming ? await notYetIndexed(storage, slice) : slice;
     return records.length === 0 ? [] : repository.rowStatements(records);
   };
-  // Each slice's statements are made while the slice before it is being written: slices hold
-  // different items, so none depends on the rows of another. The slices are sent one by one.
+  // A slice is sent first and the next slice's statements are made while it is being written:
+  // slices hold different items, so none depends on the rows of another. The slices are sent
+  // one by one.
   let next = slices.length > 0 ? build(slices[0]) : undefined;
   for (let at = 0; at < slices.length; at++) {
-    const made = next!;
+    const statements = await next!;
+    const sent = statements.length === 0 ? undefined : sendRetryingOnce(database, statements, () => build(slices[at]));
     next = at + 1 < slices.length ? build(slices[at + 1]) : undefined;
     next?.catch(() => undefined);
-    const statements = await made;
-    if (statements.length === 0) continue;
-    await sendRetryingOnce(database, statements, () => build(slices[at]));
+    await sent;
   }
 
   await folder.files.remove(rebuildMarkerFile);
@@ -209,15 +209,10 @@ async function notYetIndexed(storage: LibraryStorage, records: StoredItemRecord[
 }
 
 // Another window rebuilding the same index at the same moment can make a tag row between this
-// window's read and its write; built again from fresh reads, the transaction goes through.
-async function sendRetryingOnce(
-  database: LibraryDatabase,
-  statements: SqlStatement[] | Promise<SqlStatement[]>,
-  build: () => Promise<SqlStatement[]>,
-): Promise<void> {
-  try {
-    await database.executeTransaction(await statements);
-  } catch {
+// window's read and its write; built again from fresh reads, the transaction goes through. The
+// first send leaves before this returns, so that the caller's next work overlaps the write.
+function sendRetryingOnce(database: LibraryDatabase, statements: SqlStatement[], build: () => Promise<SqlStatement[]>): Promise<void> {
+  return database.executeTransaction(statements).catch(async () => {
     await database.executeTransaction(await build());
-  }
+  });
 }

@@ -24,7 +24,7 @@ function requestOf(args: InvokeArgs | undefined, options: InvokeOptions | undefi
     body = args instanceof Uint8Array ? new Uint8Array(args) : args;
   } else {
     headers["Content-Type"] = "application/json";
-    body = JSON.stringify(args ?? {}, wellFormed);
+    body = wellFormedJson(args ?? {});
   }
   const transport = shellTransport();
   if (transport.kind === "test-host") {
@@ -37,6 +37,13 @@ function requestOf(args: InvokeArgs | undefined, options: InvokeOptions | undefi
 
 // The native side's JSON reader refuses the escape that JSON.stringify writes for half of a
 // surrogate pair, so every string, keys included, is sent well formed: a lone half as U+FFFD.
+// A replacer slows the whole of a large body down, so it runs only when the plain text holds a
+// "\\ud": such an escape, or text that looks like one.
+export function wellFormedJson(value: unknown): string {
+  const text = JSON.stringify(value);
+  return text.includes("\\ud") ? JSON.stringify(value, wellFormed) : text;
+}
+
 function wellFormed(_key: string, value: unknown): unknown {
   if (typeof value === "string") return value.toWellFormed();
   if (typeof value === "object" && value !== null && !Array.isArray(value)) {

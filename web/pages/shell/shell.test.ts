@@ -152,6 +152,18 @@ describe("the application's IPC scheme", () => {
     expect(calls[0].init.body).toBe('{"k\ufffd":["a\ufffdb",{"n":"\ufffd😀","kept":1}],"text":"\\\\ud83d"}');
   });
 
+  test.each([
+    ["a lone surrogate alone", { n: "x\udfff" }, '{"n":"x\ufffd"}'],
+    ["a lone surrogate in a key alone", { ["\udbff"]: 1 }, '{"\ufffd":1}'],
+    ["text that only looks like an escape", { text: "\\udc00" }, '{"text":"\\\\udc00"}'],
+    ["pairs and other text", { text: "é😀\\u00e9", list: [1, null, true] }, '{"text":"é😀\\\\u00e9","list":[1,null,true]}'],
+  ])("a JSON call with %s goes out well formed", async (_case, args, body) => {
+    setShellTransport({ kind: "ipc" });
+    const calls = fakeShell(() => json(null));
+    await invoke("write_library_text", args);
+    expect(calls[0].init.body).toBe(body);
+  });
+
   test("the platform marker and the window label come from the shell's user script", () => {
     setShellTransport({ kind: "ipc" });
     fakePage({});

@@ -6,6 +6,7 @@ import { manyItems } from "../../e2e/fixtures/library-items";
 import type { LibraryItem } from "../../library/item-repository";
 import { validateItemRecord } from "../../library/item-record";
 import { ItemGrid } from "./item-grid";
+import { loadingBlockHeights } from "./view-rules";
 
 afterEach(cleanup);
 
@@ -57,4 +58,35 @@ test("scrolling renders only the cards that come into range, each once, and at m
   // Every card was made once, however many frames it stayed in range.
   expect([...made.values()].every((count) => count === 1)).toBe(true);
   expect(made.size).toBe(seen.size);
+});
+
+test("while loading, four grey blocks stand in each column and pulse together, none on its own", () => {
+  const { container, getByRole } = render(
+    <MemoryRouter initialEntries={["/library/all"]}>
+      <ItemGrid
+        items={[]}
+        layout="grid"
+        cardsPerRow={3}
+        gap={20}
+        scrollKey="all"
+        viewportState={new Map()}
+        loading
+        canPage={false}
+        isLoadingMore={false}
+        loadMoreError={null}
+        loadMore={() => undefined}
+        renderItem={() => null}
+        onBackgroundPress={() => undefined}
+      />
+    </MemoryRouter>,
+  );
+  const status = getByRole("status", { name: "Loading library" });
+  const columns = [...status.children] as HTMLElement[];
+  expect(columns.length).toBeGreaterThan(0);
+  expect(columns.map((column) => [...column.children].map((block) => (block as HTMLElement).style.height))).toEqual(
+    loadingBlockHeights(columns.length).map((heights) => heights.map((height) => `${height}px`)),
+  );
+  // One animation for the whole placeholder, which reduced motion stills in the stylesheet.
+  expect(status.classList.contains("loading-blocks")).toBe(true);
+  expect(container.querySelectorAll('[class*="animate-"]')).toHaveLength(0);
 });
