@@ -468,14 +468,16 @@ Status GtkShell::create_window(const WindowSpec& spec) {
 void GtkShell::apply_geometry(Window& w) {
     GdkGeometry g{};
     int mask = 0;
-    if (w.min_size) {
-        g.min_width = w.min_size->width;
-        g.min_height = w.min_size->height;
+    const auto& min_size = w.fixed_size ? w.fixed_size : w.min_size;
+    const auto& max_size = w.fixed_size ? w.fixed_size : w.max_size;
+    if (min_size) {
+        g.min_width = min_size->width;
+        g.min_height = min_size->height;
         mask |= GDK_HINT_MIN_SIZE;
     }
-    if (w.max_size) {
-        g.max_width = w.max_size->width;
-        g.max_height = w.max_size->height;
+    if (max_size) {
+        g.max_width = max_size->width;
+        g.max_height = max_size->height;
         mask |= GDK_HINT_MAX_SIZE;
     }
     gtk_window_set_geometry_hints(w.window, nullptr, &g, static_cast<GdkWindowHints>(mask));
@@ -523,7 +525,7 @@ Result<WindowState> GtkShell::window_state(const std::string& label) {
     s.visible = gtk_widget_get_visible(GTK_WIDGET(win));
     s.focused = gtk_window_is_active(win);
     s.maximized = gtk_window_is_maximized(win);
-    s.resizable = gtk_window_get_resizable(win);
+    s.resizable = gtk_window_get_resizable(win) && !(*w)->fixed_size;
     return s;
 }
 
@@ -576,16 +578,16 @@ WindowSize GtkShell::coming_size(const Window& w) {
 Status GtkShell::set_window_size(const std::string& label, WindowSize size) {
     auto w = window(label);
     if (!w) return Error{w.error()};
-    if (!gtk_window_get_resizable((*w)->window))
-        gtk_widget_set_size_request(GTK_WIDGET((*w)->view), size.width, size.height);
-    // GTK fixes a window that is not resizable at no less than its default size: keep that one
-    // with the size asked for, or the window could never shrink below its first size.
-    gtk_window_set_default_size((*w)->window, size.width, size.height);
-    gtk_window_resize((*w)->window, size.width, size.height);
     // The window system keeps a window within its limits: expect the size it will give.
     WindowSize expected = size;
     if (const auto& lo = (*w)->min_size) expected = {std::max(expected.width, lo->width), std::max(expected.height, lo->height)};
     if (const auto& hi = (*w)->max_size) expected = {std::min(expected.width, hi->width), std::min(expected.height, hi->height)};
+    // A window that is not resizable is fixed at the new size.
+    if ((*w)->fixed_size) {
+        (*w)->fixed_size = expected;
+        apply_geometry(**w);
+    }
+    gtk_window_resize((*w)->window, size.width, size.height);
     (*w)->requested_size = expected;
     return {};
 }
@@ -610,17 +612,17 @@ Status GtkShell::set_window_resizable(const std::string& label, bool resizable) 
     auto w = window(label);
     if (!w) return Error{w.error()};
     GtkWindow* win = (*w)->window;
-    // A window that is not resizable takes its content's size: keep the current one, or the
-    // one just asked for when the window system has not applied it yet.
-    if (!resizable) {
-        const WindowSize size = coming_size(**w);
-        gtk_widget_set_size_request(GTK_WIDGET((*w)->view), size.width, size.height);
-    } else {
-        gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);
-    }
-    gtk_window_set_resizable(win, resizable);
-    // GTK works out the window's new limits from the size it last heard of, which lags a resize
-    // still on its way: ask for the pending size again so the limits follow it.
+    // A window that is not resizable is held at its size by limits of ours: GTK's own fixed size
+    // follows its content's natural size, and a web view's is the page as last laid out, which
+    // is still the old size while a resize is on its way. The size kept is the current one, or
+    // the one just asked for when the window system has not applied it yet.
+    if (resizable)
+        (*w)->fixed_size.reset();
+    else
+        (*w)->fixed_size = coming_size(**w);
+    gtk_window_set_resizable(win, TRUE);
+    apply_geometry(**w);
+    // The wider limits let GTK fall back to the size it last heard of: ask for the pending one.
     if (const auto& asked = (*w)->requested_size) gtk_window_resize(win, asked->width, asked->height);
     return {};
 }

@@ -81,6 +81,8 @@ public:
         // A size asked for and not yet confirmed by the window system: until then the window
         // still reports its old size.
         std::optional<WindowSize> requested_size;
+        // Set while the window is not resizable: both size limits hold this size.
+        std::optional<WindowSize> fixed_size;
         std::string web_process_group;
     };
 

@@ -2,7 +2,9 @@
 // and the next start goes straight to the library.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { ipcFromPage, pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { pageAtRest } from "./screens";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 let app: RunningApp | undefined;
@@ -18,10 +20,20 @@ const clickText = (selector: string, label: string) =>
     selector,
     label,
   );
-// Saves what the window shows; gives the picture's size.
+// Saves what the window shows once the step has slid in and the page is at rest (its pictures
+// decoded, the last click's transitions ended, a resize repainted); gives the picture's size.
 async function screenshot(name: string): Promise<{ width: number; height: number }> {
-  // Lets transitions of the last click (a picked row's fill) and a resize's repaint settle.
-  await new Promise((r) => setTimeout(r, 600));
+  await waitFor(
+    async () =>
+      await script<boolean>(
+        `const shown = document.querySelector("[data-onboarding-step]");
+         if (!shown) return true;
+         const style = getComputedStyle(shown);
+         return style.opacity === "1" && (style.transform === "none" || new DOMMatrix(style.transform).isIdentity);`,
+      ),
+    "the step to stand still",
+  );
+  await pageAtRest(app!);
   mkdirSync(shots, { recursive: true });
   const png = Buffer.from(await app!.driver.takeScreenshot(), "base64");
   writeFileSync(join(shots, `${name}.png`), png);
@@ -43,10 +55,8 @@ async function windowState() {
     centred: { x: area.left + Math.floor((area.width - inner.width) / 2), y: area.top + Math.floor((area.height - inner.height) / 2) },
   };
 }
-// Waits for the window to take a size, then checks it is that size, centred. `sizeMayLag`: under
-// load the onboarding window has been seen to stay at the library window's size, centred for the
-// size asked for; such a run reports the sizes instead of failing on them.
-async function windowIs(size: { width: number; height: number }, resizable: boolean, sizeMayLag = false) {
+// Waits for the window to take a size, then checks it is that size, centred.
+async function windowIs(size: { width: number; height: number }, resizable: boolean) {
   const settled = async (check: (state: Awaited<ReturnType<typeof windowState>>) => boolean, what: string) => {
     try {
       await waitFor(async () => check(await windowState()), what, 20000);
@@ -57,31 +67,85 @@ async function windowIs(size: { width: number; height: number }, resizable: bool
   await settled((s) => s.inner.width === size.width && s.inner.height === size.height && s.page.width === size.width && s.page.height === size.height, "the size");
   await settled((s) => s.position.x === s.centred.x && s.position.y === s.centred.y, "the window to be centred");
   const state = await windowState();
-  if (sizeMayLag && (state.inner.width !== size.width || state.inner.height !== size.height)) {
-    console.warn("⚠️ The onboarding window kept another size.", { expected: size, state });
-    expect(state.resizable).toBe(resizable);
-    return;
-  }
   expect(state).toEqual({ inner: size, resizable, page: size, position: state.centred, centred: state.centred });
 }
+
+// The window manager of this display (scripts/e2e.sh starts openbox).
+function windowManager(): number | undefined {
+  for (const entry of readdirSync("/proc")) {
+    try {
+      if (!/^\d+$/.test(entry) || readFileSync(`/proc/${entry}/comm`, "utf8").trim() !== "openbox") continue;
+      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`DISPLAY=${process.env.DISPLAY}`)) return Number(entry);
+    } catch {
+      // ended meanwhile, or another user's
+    }
+  }
+  return undefined;
+}
+// Window managers stopped by the test, to let go on at the end at the latest.
+const goOn: Array<() => void> = [];
+// A window manager that answers late leaves every resize on its way while the page makes its
+// window calls. It stays stopped until the returned call (or 20 s) lets it go on.
+function stopWindowManager(): () => void {
+  const wm = windowManager();
+  if (!wm) return () => undefined;
+  process.kill(wm, "SIGSTOP");
+  let stopped = true;
+  const go = () => {
+    if (stopped) process.kill(wm, "SIGCONT");
+    stopped = false;
+  };
+  setTimeout(go, 20000).unref();
+  goOn.push(go);
+  return go;
+}
+const resizableNow = async () => (await ipcFromPage<boolean>(app!, "shell:window.is_resizable")).value;
+const managedWindowShown = () => {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--classname", "quarn"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim() !== "";
+  } catch {
+    return false;
+  }
+};
+
 async function onward(label: string, next: string) {
   await retryUntil(() => clickText("button", label), async () => (await step()) === next, `the ${next} step`);
 }
 
 beforeAll(async () => {
-  app = await startApp(undefined, { onboarding: true });
-  home = app.home;
-  await pageLoaded(app);
+  // The window manager stops once it shows the window, before the onboarding page asks for its size.
+  let go: (() => void) | undefined;
+  let starting = true;
+  const watching = (async () => {
+    while (starting && !go) {
+      if (managedWindowShown()) go = stopWindowManager();
+      else await new Promise((r) => setTimeout(r, 30));
+    }
+  })();
+  try {
+    app = await startApp(undefined, { onboarding: true });
+    home = app.home;
+    await pageLoaded(app);
+  } finally {
+    starting = false;
+    await watching;
+  }
+  if (go) {
+    await waitFor(async () => (await resizableNow()) === false, "the fixed onboarding window", 20000).catch(() => undefined);
+    await new Promise((r) => setTimeout(r, 500));
+    go();
+  }
 });
 
 afterAll(async () => {
+  for (const go of goOn) go();
   await app?.stop();
 });
 
 test("a fresh HOME walks through onboarding into the library, and the next start opens the library", async () => {
   await waitFor(async () => (await step()) === "welcome", "the welcome step", 20000);
   await waitFor(async () => (await script<boolean>('return [...document.images].every((i) => i.complete && i.naturalWidth > 0)')) === true, "the pictures");
-  await windowIs({ width: 1000, height: 680 }, false, true);
+  await windowIs({ width: 1000, height: 680 }, false);
   const shot = await screenshot("onboarding-welcome");
   expect(shot).toEqual((await windowState()).inner);
   expect(await script("return document.querySelector('[data-step-indicator]')?.getAttribute('aria-label')")).toBe("Step 1 of 4");
@@ -94,19 +158,25 @@ test("a fresh HOME walks through onboarding into the library, and the next start
     "This computer only to be picked",
   );
   expect(await script("return document.querySelector('[data-choice=\"icloud\"]').textContent")).toContain("Only on Mac and iPhone");
-  // The picked row's fill has finished its transition before the picture is taken.
-  await waitFor(async () => (await script<number>("return document.querySelector('[data-choice=\"off\"]').getAnimations().length")) === 0, "the picked row's fill");
   await screenshot("onboarding-library");
   await onward("Continue", "chrome");
   await screenshot("onboarding-chrome");
   await onward("Skip", "ai");
   await onward("Continue", "ready");
   await screenshot("onboarding-ready");
-  await retryUntil(
-    () => clickText("button", "Open your library"),
-    async () => (await script("return document.querySelector('[data-onboarding]')")) === null,
-    "the library",
-  );
+  // The library window's sizes are asked for while the window manager does not answer either.
+  const go = stopWindowManager();
+  try {
+    await retryUntil(
+      () => clickText("button", "Open your library"),
+      async () => (await script("return document.querySelector('[data-onboarding]')")) === null,
+      "the library",
+    );
+    await waitFor(async () => (await resizableNow()) === true, "the resizable library window", 20000).catch(() => undefined);
+    await new Promise((r) => setTimeout(r, 500));
+  } finally {
+    go();
+  }
   expect(await script("return localStorage.getItem('quarn.onboarding.finished')")).toBe("true");
   expect(await script("return localStorage.getItem('quarn.sync-method')")).toBe("off");
   await waitFor(async () => (await script<string | null>("return document.querySelector('[data-library-condition]')?.getAttribute('data-library-condition') ?? null")) === "ready", "the library to open", 60000);
