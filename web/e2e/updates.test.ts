@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, relative } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { ipcFromPage, pageLoaded, quarnExecutable, repoRoot, retryUntil, type RunningApp, startApp, waitFor } from "./app";
-import { screenshot } from "./screens";
+import { pageAtRest, screenshot } from "./screens";
 
 const VERSION = "99.0.0";
 const NOTES = "Faster search and a calmer sidebar.";
@@ -157,6 +157,7 @@ test("a release is offered, a tampered or empty one changes nothing, and the goo
   expect(await script("return document.querySelector('[data-update-banner]').getAttribute('aria-label')")).toBe(`Update to ${VERSION}`);
   expect(await textOf("[data-update-banner]")).toBe(`Update to ${VERSION}`);
   expect(served).toContain(`/good/quarn-${VERSION}-linux-x86_64.tar.gz`);
+  await pageAtRest(app!);
   await screenshot(app!, "updates-sidebar-button.png");
   // The announcement carries the version, the running version and the notes.
   const announced = await ipcFromPage<Record<string, unknown>>(app!, "check_for_update");
@@ -185,6 +186,7 @@ test("a release is offered, a tampered or empty one changes nothing, and the goo
   expect(served).toContain(`/tampered/quarn-${VERSION}-linux-x86_64.tar.gz`);
   expect(listing(appFolder)).toEqual(installed);
   expect(around()).toEqual(["Quarn"]);
+  await pageAtRest(app!);
   await screenshot(app!, "updates-settings-refused.png");
 
   // Try again finds a release signed as it should be, shown with its version.
@@ -192,6 +194,7 @@ test("a release is offered, a tampered or empty one changes nothing, and the goo
   await retryUntil(() => button("Try again"), async () => (await row()).title === "Update available", "the offered release", 3, 15000);
   expect(await row()).toEqual({ title: "Update available", detail: `1.0.8 → ${VERSION}` });
   expect(await hasButton("Update now")).toBe(true);
+  await pageAtRest(app!);
   await screenshot(app!, "updates-settings-available.png");
   // It holds no app: the install fails, the old folder is put back and nothing is left beside it.
   await retryUntil(() => button("Update now"), async () => (await row()).detail === PROBLEM, "the failed install", 3, 15000);
