@@ -1,7 +1,8 @@
 // Library views benchmark: the real application under WebKitWebDriver over a library of
-// generated items (BENCH_ITEMS, default 100,000) written as folders and rebuilt once, beside an
-// empty library. Measures the time from opening the "all" view to the first cards painted and
-// the longest frame while scrolling through 2,000 cards (or, in the empty library, for as long).
+// generated items (BENCH_ITEMS, default 100,000) written as folders and rebuilt once, beside a
+// library folder with no items (which opens with the welcome items only). Measures the time from
+// opening the "all" view to the first cards painted and the longest frame while scrolling through
+// 2,000 cards (or, in the new library, over 300 frames).
 // BENCH_HOME keeps the generated library's HOME there, index included, and a later run with the
 // same BENCH_HOME and BENCH_ITEMS opens it without writing or rebuilding it again.
 // Both apps draw with the CPU: WebKit's GPU path under Xvfb runs on Mesa's software rasterizer,
@@ -10,6 +11,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { pageLoaded, type RunningApp, startApp, waitFor, writePageStorage } from "../e2e/app";
 import { manyItems, writeLibrary } from "../e2e/fixtures/library-items";
+import { welcomeItems } from "../library/welcome-items";
 
 const ITEM_COUNT = Number(process.env.BENCH_ITEMS ?? 100_000);
 const SCROLL_CARDS = 2000;
@@ -23,6 +25,9 @@ interface Figures {
   framesSeen: number;
   cardsPassed: number;
 }
+
+// A library folder with no items opens as a new library, which is given the welcome items.
+const shownItems = (items: number) => (items === 0 ? welcomeItems(new Date(), new Uint8Array()).length : items);
 
 async function open(app: RunningApp, expected: number): Promise<number> {
   const started = Date.now();
@@ -94,7 +99,7 @@ async function measure(items: number): Promise<Figures> {
   try {
     // Frames on a busy machine can be slow: give the in-page measures room.
     await app.driver.manage().setTimeouts({ script: 1_800_000 });
-    const rebuildSeconds = await open(app, items);
+    const rebuildSeconds = await open(app, shownItems(items));
     const firstCardsMs: number[] = [];
     for (let run = 0; run < 5; run += 1) firstCardsMs.push(await firstCards(app));
     const scrolled = await scrollFrames(app, items === 0 ? 300 : null);
@@ -116,11 +121,11 @@ async function measure(items: number): Promise<Figures> {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const row = (name: string, figures: Figures) =>
-  `${name.padEnd(16)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
+  `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 console.log(`drawing with the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1); load average ${load()}`);
 const empty = await measure(0);
-console.log(row("empty library", empty));
+console.log(row(`new library (${shownItems(0)} welcome items)`, empty));
 const full = await measure(ITEM_COUNT);
 console.log(row(`${ITEM_COUNT} items`, full));
 console.log(`load average ${load()}`);
