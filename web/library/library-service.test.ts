@@ -339,6 +339,23 @@ describe("rebuilding an empty index from the folder", () => {
     expect(existsSync(join(fixture.folder, "items/welcome-note"))).toBe(false);
   });
 
+  test("slices hold 200 storable records each, however many records between them fail validation", async () => {
+    for (let n = 0; n < 430; n++) {
+      const r = n % 43 === 0 ? record(n, { status: "lost" }) : record(n);
+      fixture.writeFile(`items/${r.id}/item.json`, fileText(r));
+    }
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const opening = fixture.opening();
+    await openLibraryService(opening);
+
+    expect(opening.driver.transactions.slice(migrationTransactions).map(itemUpserts)).toEqual([0, 200, 200, 20]);
+    expect(await itemCount()).toBe(420);
+    const skipped = warn.mock.calls.filter(([message]) => message === "⚠️ Skipped item records that aren't valid.");
+    expect(skipped).toHaveLength(1);
+    expect((skipped[0][1] as { ids: string[] }).ids).toHaveLength(10);
+    warn.mockRestore();
+  });
+
   test("a record holding half an emoji and a tag cut before an emoji rebuild; the row holds U+FFFD", async () => {
     const longTag = `${"x".repeat(119)}😀`;
     const halves = record(1, { title: "Broken \ud83d", note: "tail \ude00", tags: [longTag] });

@@ -135,27 +135,32 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
   await sendRetryingOnce(database, await entryStatements(), entryStatements);
 
   const repository = new ItemRepository(storage);
-  const storable = storableRecords(records);
-  const slices: StoredItemRecord[][] = [];
-  for (let start = 0; start < storable.length; start += rebuildSliceSize) slices.push(storable.slice(start, start + rebuildSliceSize));
+  const slices = new StorableSlices(records, rebuildSliceSize);
   const build = async (slice: StoredItemRecord[]) => {
     const records = options.resuming ? await notYetIndexed(storage, slice) : slice;
     return records.length === 0 ? [] : repository.rowStatements(records);
   };
-  // A slice is sent first and the next slice's statements are made while it is being written:
-  // slices hold different items, so none depends on the rows of another. The slices are sent
-  // one by one.
-  let next = slices.length > 0 ? build(slices[0]) : undefined;
-  for (let at = 0; at < slices.length; at++) {
-    const statements = await next!;
-    const sent = statements.length === 0 ? undefined : sendRetryingOnce(database, statements, () => build(slices[at]));
-    next = at + 1 < slices.length ? build(slices[at + 1]) : undefined;
-    next?.catch(() => undefined);
-    await sent;
+  // A slice is sent first and the next slice is taken and its statements made while it is being
+  // written: slices hold different items, so none depends on the rows of another. The slices
+  // are sent one by one.
+  let slice = slices.next();
+  let next = slice ? build(slice) : undefined;
+  try {
+    while (slice) {
+      const statements = await next!;
+      const current = slice;
+      const sent = statements.length === 0 ? undefined : sendRetryingOnce(database, statements, () => build(current));
+      slice = slices.next();
+      next = slice ? build(slice) : undefined;
+      next?.catch(() => undefined);
+      await sent;
+    }
+  } finally {
+    slices.reportSkipped();
   }
 
   await folder.files.remove(rebuildMarkerFile);
-  console.info("🗂️ Library index rebuilt from the folder.", { found, items: storable.length });
+  console.info("🗂️ Library index rebuilt from the folder.", { found, items: slices.kept });
   return found;
 }
 
@@ -172,22 +177,38 @@ function usableEntries<E>(map: ReadonlyMap<string, unknown>, usable: (entry: unk
 }
 
 // The records that can be stored, as validation reads them, each with its own change stamp and
-// its preparing mark.
-function storableRecords(records: readonly StoredItemRecord[]): StoredItemRecord[] {
-  const kept: StoredItemRecord[] = [];
-  const skipped: string[] = [];
-  for (const record of records) {
-    const valid = validateItemRecord(storedRecordFields(record));
-    if (!valid) {
-      skipped.push(record.id);
-      continue;
+// its preparing mark, in slices of `size` in reading order. Each slice is validated as it is
+// taken, so that validating a large folder overlaps the writing of the slices before it.
+class StorableSlices {
+  kept = 0;
+  private at = 0;
+  private readonly skipped: string[] = [];
+
+  constructor(
+    private readonly records: readonly StoredItemRecord[],
+    private readonly size: number,
+  ) {}
+
+  next(): StoredItemRecord[] | undefined {
+    const slice: StoredItemRecord[] = [];
+    while (slice.length < this.size && this.at < this.records.length) {
+      const record = this.records[this.at++];
+      const valid = validateItemRecord(storedRecordFields(record));
+      if (!valid) {
+        this.skipped.push(record.id);
+        continue;
+      }
+      const stored: StoredItemRecord = { ...valid, changedAt: record.changedAt };
+      if (record.preparing === true) stored.preparing = true;
+      slice.push(stored);
     }
-    const stored: StoredItemRecord = { ...valid, changedAt: record.changedAt };
-    if (record.preparing === true) stored.preparing = true;
-    kept.push(stored);
+    this.kept += slice.length;
+    return slice.length > 0 ? slice : undefined;
   }
-  if (skipped.length > 0) console.warn("⚠️ Skipped item records that aren't valid.", { ids: skipped });
-  return kept;
+
+  reportSkipped(): void {
+    if (this.skipped.length > 0) console.warn("⚠️ Skipped item records that aren't valid.", { ids: this.skipped });
+  }
 }
 
 // The records whose row is missing or older than the record.
