@@ -152,6 +152,23 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
     },
     [cardObserver],
   );
+  // Cards that mounted without a height yet are measured before the frame is drawn: in WebKit
+  // the observer's report (and the frame callback after it) can wait until something else draws,
+  // and until then the lanes would keep the estimate's holes.
+  const body = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const heights = measured.current.heights;
+    let changed = false;
+    for (const element of body.current?.querySelectorAll<HTMLElement>(":scope > [data-grid-item]") ?? []) {
+      const id = element.dataset.gridItem;
+      if (!id || heights.has(id)) continue;
+      const height = element.offsetHeight;
+      if (height === 0) continue;
+      heights.set(id, height);
+      changed = true;
+    }
+    if (changed) setMeasureVersion((version) => version + 1);
+  });
   // The card node of each item, made again only when the item or the way cards render changes.
   const cardNodes = useRef({ renderItem, nodes: new WeakMap<LibraryItem, ReactNode>() });
   if (cardNodes.current.renderItem !== renderItem) cardNodes.current = { renderItem, nodes: new WeakMap() };
@@ -327,7 +344,7 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
           ))}
         </div>
       ) : (
-        <div className="relative" data-scattered={openItemId ? "" : undefined} style={{ height: placement.totalHeight, marginInline: BODY_PADDING_X }}>
+        <div ref={body} className="relative" data-scattered={openItemId ? "" : undefined} style={{ height: placement.totalHeight, marginInline: BODY_PADDING_X }}>
           <AnimatePresence custom={leaving}>{rendered}</AnimatePresence>
         </div>
       )}
