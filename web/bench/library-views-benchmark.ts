@@ -22,6 +22,7 @@ interface Figures {
   rebuildSeconds: number;
   firstCardsMs: number[];
   longestFrameMs: number;
+  medianFrameMs: number;
   framesSeen: number;
   cardsPassed: number;
 }
@@ -59,14 +60,18 @@ async function firstCards(app: RunningApp): Promise<number> {
 }
 
 // Scrolls the grid frame by frame until 2,000 cards have passed (paging as it goes), recording
-// the longest gap between frames; an empty library is watched for the same number of frames.
-async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ longest: number; frames: number; passed: number }> {
+// the longest and the median gap between frames; the new library is watched for 300 frames.
+async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ longest: number; median: number; frames: number; passed: number }> {
   return (await app.driver.executeAsyncScript(`const [target, frameLimit, done] = arguments;
     const grid = document.querySelector('[data-item-grid]');
     let last = performance.now(), longest = 0, count = 0;
+    const gaps = [];
     const step = () => {
       const now = performance.now();
-      if (count > 0) longest = Math.max(longest, now - last);
+      if (count > 0) {
+        longest = Math.max(longest, now - last);
+        gaps.push(now - last);
+      }
       last = now; count += 1;
       let passed = 0;
       if (grid) {
@@ -75,10 +80,12 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ l
         const start = Number(grid.dataset.renderStart ?? 0);
         passed = start > 0 ? start + 15 : 0;
       }
-      if ((frameLimit !== null && count >= frameLimit) || (frameLimit === null && passed >= target) || count > 20000) done({ longest, frames: count, passed });
-      else requestAnimationFrame(step);
+      if ((frameLimit !== null && count >= frameLimit) || (frameLimit === null && passed >= target) || count > 20000) {
+        gaps.sort((a, b) => a - b);
+        done({ longest, median: gaps[gaps.length >> 1] ?? 0, frames: count, passed });
+      } else requestAnimationFrame(step);
     };
-    requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as { longest: number; frames: number; passed: number };
+    requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as { longest: number; median: number; frames: number; passed: number };
 }
 
 // Each start has a HOME of its own, so its runtime folder and single-instance socket too: a
@@ -103,7 +110,7 @@ async function measure(items: number): Promise<Figures> {
     const firstCardsMs: number[] = [];
     for (let run = 0; run < 5; run += 1) firstCardsMs.push(await firstCards(app));
     const scrolled = await scrollFrames(app, items === 0 ? 300 : null);
-    return { rebuildSeconds, firstCardsMs, longestFrameMs: scrolled.longest, framesSeen: scrolled.frames, cardsPassed: scrolled.passed };
+    return { rebuildSeconds, firstCardsMs, longestFrameMs: scrolled.longest, medianFrameMs: scrolled.median, framesSeen: scrolled.frames, cardsPassed: scrolled.passed };
   } finally {
     await app.stop({ keepHome: true });
     if (!kept) {
@@ -121,7 +128,7 @@ async function measure(items: number): Promise<Figures> {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const row = (name: string, figures: Figures) =>
-  `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
+  `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms (median ${figures.medianFrameMs.toFixed(1)} ms) over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 console.log(`drawing with the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1); load average ${load()}`);
 const empty = await measure(0);
