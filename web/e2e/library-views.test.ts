@@ -15,7 +15,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { inPage, pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { kindGallery, manyItems, writeLibrary } from "./fixtures/library-items";
 import { reloadWith } from "./library-pages";
-import { screenshot } from "./screens";
+import { pageAtRest, screenshot } from "./screens";
 
 const script = <T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 const attribute = (app: RunningApp, selector: string, name: string) =>
@@ -28,14 +28,15 @@ async function openFinished(app: RunningApp, settings: Record<string, string> = 
 
 const reload = (app: RunningApp, settings: Record<string, string>) => reloadWith(app, settings, 30000);
 
-// Waits until every picture of the rendered cards has loaded (or failed).
+// Waits until every picture of the rendered cards has loaded (or failed) and the page is at
+// rest: the cards' arrival ended and the pictures in view decoded.
 async function picturesSettled(app: RunningApp): Promise<void> {
   await waitFor(
     async () => script<boolean>(app, "return [...document.querySelectorAll('[data-item-grid] img, [data-collection-browser] img')].every((img) => img.complete)"),
     "the pictures",
     30000,
   );
-  await new Promise((r) => setTimeout(r, 500));
+  await pageAtRest(app).catch((error) => console.warn(`⚠️ ${String(error)}`));
 }
 
 const cardCount = (app: RunningApp) => script<number>(app, "return document.querySelectorAll('[data-library-item-id]').length");
