@@ -397,8 +397,14 @@ describe("10,000 items", () => {
     for (;;) {
       await script(app, "const g = document.querySelector('[data-item-grid]'); g.scrollTop = g.scrollHeight;");
       await new Promise((r) => setTimeout(r, 120));
+      // Cards that left the range go at once, which still takes the next frame: count after it.
+      const inDom = await inPage<number>(
+        app.driver,
+        `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+         return document.querySelectorAll('[data-item-grid] [data-item-card]').length;`,
+      );
       const state = await grid();
-      most = Math.max(most, state.inDom);
+      most = Math.max(most, inDom);
       if (state.loaded >= total) break;
       if (Date.now() > deadline) throw new Error(`only ${state.loaded} items loaded`);
     }
