@@ -41,13 +41,13 @@ export function NoteCard({ content }: { content: ItemContentOf<"note"> }) {
 
 export function ListCard({ title, content }: { title: string; content: ItemContentOf<"list"> }) {
   return (
-    <div data-card-kind="list" className="rounded-2xl bg-list-paper p-5 text-[#2b2722] shadow-sm">
+    <div data-card-kind="list" className="rounded-2xl bg-list-paper p-5 text-ink shadow-sm">
       <p className="text-[11px] font-semibold uppercase tracking-[0.12em] opacity-50">A little list</p>
       <p className="mt-1 line-clamp-2 text-[17px] font-semibold leading-tight">{title}</p>
       <ul className="mt-3 space-y-1.5 text-[13.5px]">
         {content.entries.slice(0, 5).map((entry) => (
           <li key={entry.id} className="flex items-start gap-2">
-            <span aria-hidden className={cn("mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border", entry.checked ? "border-transparent bg-[#2b2722] text-[#fff]" : "border-[#000]/30")}>
+            <span aria-hidden className={cn("mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border", entry.checked ? "border-transparent bg-ink text-list-paper" : "border-ink/30")}>
               {entry.checked ? <Icon icon={icons.check} size={11} /> : null}
             </span>
             <span className={cn("min-w-0 break-words", entry.checked && "line-through opacity-50")}>{entry.text}</span>

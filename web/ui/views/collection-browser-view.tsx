@@ -28,7 +28,7 @@ export function PreviewThumb({ item, className }: { item: LibraryItem; className
   }
   if (content.kind === "list") {
     return (
-      <ul className={cn("h-full w-full overflow-hidden bg-list-paper p-2 text-[9px] text-[#2b2722]", className)}>
+      <ul className={cn("h-full w-full overflow-hidden bg-list-paper p-2 text-[9px] text-ink", className)}>
         {content.entries.slice(0, 4).map((entry) => (
           <li key={entry.id} className="flex items-center gap-1">
             <input type="checkbox" checked={entry.checked} readOnly disabled className="size-2.5" />
