@@ -126,7 +126,8 @@ test("a recipe cooked from its page: cook mode steps with the keys, T starts a t
   await screenshot("cook-mode.png");
   await press(Key.ARROW_DOWN, "Step 2");
   await press(Key.ARROW_DOWN, "Step 3");
-  expect(await script<string>("return document.querySelector('[data-cook-primary]').textContent")).toBe("Finish");
+  // The primary button's label changes with a short cross-fade.
+  await waitFor(async () => (await script<string>("return document.querySelector('[data-cook-primary]')?.textContent ?? ''")) === "Finish", "the Finish button");
   // A click on a button still settling in can be lost; it is clicked again only while cook mode stays.
   await retryUntil(
     () => script("document.querySelector('[data-cook-primary]')?.click()"),
