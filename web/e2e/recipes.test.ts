@@ -106,8 +106,15 @@ test("a recipe cooked from its page: cook mode steps with the keys, T starts a t
     "/ingredient-pictures/salt.webp",
   ]);
   expect(await script<boolean>("return [...document.querySelectorAll('[data-ingredient] img')].every((i) => i.complete && i.naturalWidth === 96)")).toBe(true);
-  await app.driver.findElement({ css: 'button[aria-label="One more"]' }).click();
-  await waitFor(async () => (await script<string>("return document.querySelector('[data-servings-label]').textContent")) === "5 bowls", "five bowls");
+  // A click that a loaded page lets pass is made again, only while the servings have not moved.
+  const servings = () => script<string>("return document.querySelector('[data-servings-label]').textContent");
+  const before = await servings();
+  await retryUntil(
+    () => app.driver.findElement({ css: 'button[aria-label="One more"]' }).click(),
+    async () => (await servings()) !== before,
+    "one more bowl",
+  );
+  await waitFor(async () => (await servings()) === "5 bowls", "five bowls");
   await new Promise((r) => setTimeout(r, 300));
   await screenshot("recipe-page.png");
 
