@@ -71,19 +71,21 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+
 
 command_times=()
 for i in $(seq "$runs"); do
-  start=$(now)
+  # Timed around the request alone: Python's own start and imports take about half a second here.
   python3 -c '
-import sys, urllib.request
+import sys, time, urllib.request
 request = urllib.request.Request(sys.argv[1] + "/transcribe_audio_file", method="POST",
     data=b"{\"path\":\"items/bench/files/speech.wav\",\"language\":\"en\",\"model\":null}",
     headers={"Content-Type": "application/json", "x-quarn-window": "main", "Accept-Encoding": "identity"})
+start = time.perf_counter()
 try:
-    print(urllib.request.urlopen(request, timeout=3600).read().decode())
+    answer = urllib.request.urlopen(request, timeout=3600).read().decode()
 except urllib.error.HTTPError as e:
-    print("refused:", e.read().decode())
-' "$url" >"$work/command.out"
-  end=$(now)
-  command_times+=("$(elapsed "$start" "$end")")
+    answer = "refused: " + e.read().decode()
+open(sys.argv[2], "w").write("%.2f" % (time.perf_counter() - start))
+print(answer)
+' "$url" "$work/command.time" >"$work/command.out"
+  command_times+=("$(cat "$work/command.time")")
   echo "transcribe_audio_file run $i: $(python3 -c '
 import json, sys
 answer = open(sys.argv[1]).read()
