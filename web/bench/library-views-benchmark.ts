@@ -18,13 +18,20 @@ const SCROLL_CARDS = 2000;
 const KEPT_HOME = process.env.BENCH_HOME;
 const DRAWING = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" };
 
+interface Scrolled {
+  longest: number;
+  median: number;
+  p99: number;
+  /** Frames over 250 ms. */ longer: number;
+  /** The page thread's longest busy stretch while scrolling. */ busiest: number;
+  frames: number;
+  passed: number;
+}
+
 interface Figures {
   rebuildSeconds: number;
   firstCardsMs: number[];
-  longestFrameMs: number;
-  medianFrameMs: number;
-  framesSeen: number;
-  cardsPassed: number;
+  scrolled: Scrolled;
 }
 
 // A library folder with no items opens as a new library, which is given the welcome items.
@@ -61,11 +68,22 @@ async function firstCards(app: RunningApp): Promise<number> {
 
 // Scrolls the grid frame by frame until 2,000 cards have passed (paging as it goes), recording
 // the longest and the median gap between frames; the new library is watched for 300 frames.
-async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ longest: number; median: number; frames: number; passed: number }> {
+// Beside the frames, a message loop on the page's thread gives its longest busy stretch (script,
+// style, layout and painting on that thread): a long frame without one waited on the compositor.
+async function scrollFrames(app: RunningApp, frames: number | null): Promise<Scrolled> {
   return (await app.driver.executeAsyncScript(`const [target, frameLimit, done] = arguments;
     const grid = document.querySelector('[data-item-grid]');
     let last = performance.now(), longest = 0, count = 0;
     const gaps = [];
+    const channel = new MessageChannel();
+    let ping = performance.now(), busiest = 0, pinging = true;
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      busiest = Math.max(busiest, now - ping);
+      ping = now;
+      if (pinging) setTimeout(() => channel.port2.postMessage(0), 0);
+    };
+    channel.port2.postMessage(0);
     const step = () => {
       const now = performance.now();
       if (count > 0) {
@@ -81,11 +99,13 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<{ l
         passed = start > 0 ? start + 15 : 0;
       }
       if ((frameLimit !== null && count >= frameLimit) || (frameLimit === null && passed >= target) || count > 20000) {
+        pinging = false;
         gaps.sort((a, b) => a - b);
-        done({ longest, median: gaps[gaps.length >> 1] ?? 0, frames: count, passed });
+        const at = (share) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * share))] ?? 0;
+        done({ longest, median: at(0.5), p99: at(0.99), longer: gaps.filter((gap) => gap > 250).length, busiest, frames: count, passed });
       } else requestAnimationFrame(step);
     };
-    requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as { longest: number; median: number; frames: number; passed: number };
+    requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as Scrolled;
 }
 
 // Each start has a HOME of its own, so its runtime folder and single-instance socket too: a
@@ -110,7 +130,7 @@ async function measure(items: number): Promise<Figures> {
     const firstCardsMs: number[] = [];
     for (let run = 0; run < 5; run += 1) firstCardsMs.push(await firstCards(app));
     const scrolled = await scrollFrames(app, items === 0 ? 300 : null);
-    return { rebuildSeconds, firstCardsMs, longestFrameMs: scrolled.longest, medianFrameMs: scrolled.median, framesSeen: scrolled.frames, cardsPassed: scrolled.passed };
+    return { rebuildSeconds, firstCardsMs, scrolled };
   } finally {
     await app.stop({ keepHome: true });
     if (!kept) {
@@ -128,7 +148,8 @@ async function measure(items: number): Promise<Figures> {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const row = (name: string, figures: Figures) =>
-  `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})   longest frame ${figures.longestFrameMs.toFixed(1).padStart(6)} ms (median ${figures.medianFrameMs.toFixed(1)} ms) over ${figures.framesSeen} frames, ${figures.cardsPassed} cards`;
+  `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})\n` +
+  `${"".padEnd(30)} longest frame ${figures.scrolled.longest.toFixed(1).padStart(6)} ms (median ${figures.scrolled.median.toFixed(1)} ms, p99 ${figures.scrolled.p99.toFixed(1)} ms, ${figures.scrolled.longer} over 250 ms) over ${figures.scrolled.frames} frames, ${figures.scrolled.passed} cards; the page thread's longest busy stretch ${figures.scrolled.busiest.toFixed(1)} ms`;
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 console.log(`drawing with the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1); load average ${load()}`);
 const empty = await measure(0);
