@@ -1,7 +1,9 @@
 // Item embedding benchmark: a library of BENCH_ITEMS described items (default 10,000) in a
 // real folder through the test host, embedded by the embed-item job against the stand-in
 // provider on 127.0.0.1 (items per second and the index upsert's share); then the index grown
-// to BENCH_VECTORS vectors (default 100,000) and a meaning search beside a brute-force scan.
+// to BENCH_VECTORS vectors (default: the items) and a meaning search beside a brute-force scan.
+// Growing it one upsert at a time costs about 0.3 s a vector near 100,000 rows: the script's
+// native half measures the search over 100,000 vectors filled in one transaction.
 import { execFileSync } from "node:child_process";
 import { setShellTransport } from "../pages/shell";
 import { startTestHost } from "../test/test-host";
@@ -23,7 +25,7 @@ import { embedItemBody } from "../enrichment/indexing/embed-item-job";
 import { providerRefusal } from "../enrichment/indexing/provider-refusal";
 
 const ITEM_COUNT = Number(process.env.BENCH_ITEMS ?? 10_000);
-const VECTOR_COUNT = Number(process.env.BENCH_VECTORS ?? 100_000);
+const VECTOR_COUNT = Number(process.env.BENCH_VECTORS ?? ITEM_COUNT);
 const RUNS = 20;
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -46,7 +48,8 @@ async function main(): Promise<void> {
   try {
     setShellTransport({ kind: "test-host", url: host.url });
     const cpu = execFileSync("sh", ["-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], { encoding: "utf8" }).trim();
-    quiet(`CPU: ${cpu}, ${execFileSync("nproc", { encoding: "utf8" }).trim()} threads`);
+    const load = () => execFileSync("cut", ["-d", " ", "-f1-3", "/proc/loadavg"], { encoding: "utf8" }).trim();
+    quiet(`CPU: ${cpu}, ${execFileSync("nproc", { encoding: "utf8" }).trim()} threads; load average ${load()}`);
     const library = await openLibraryService({
       database: new NativeLibraryDatabaseDriver(),
       embeddingStorage: new NativeEmbeddingStorage(),
@@ -132,6 +135,7 @@ async function main(): Promise<void> {
     }
     quiet(`    meaning search, 50 nearest of ${VECTOR_COUNT} through the index: median ${median(knn).toFixed(1)} ms over ${RUNS} runs`);
     quiet(`    brute-force cosine scan of the same vectors in the page: median ${median(brute).toFixed(1)} ms`);
+    quiet(`load average ${load()}`);
   } finally {
     await provider.close();
     await host.stop();
