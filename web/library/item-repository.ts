@@ -73,6 +73,20 @@ export interface ItemToEmbed {
 /** Extensions of the documents whose text is extracted. */
 export const DOCUMENT_EXTENSIONS = ["pdf", "md", "markdown", "mdown", "mkd", "mdx", "csv", "tsv", "docx", "xlsx", "xlsm", "xls", "ods"];
 
+/**
+ * How many items a large write takes at a time. Each slice is read, changed, validated and
+ * written (its item.json files, then its rows in one transaction) before the next is taken, so
+ * the page is never held for long and a write cut short leaves every item either as it was or
+ * as changed.
+ */
+export const BULK_SLICE_SIZE = 500;
+
+/** Lists the items of the slice being written while a write of several slices runs. */
+export const pendingWriteFile = ".local/items-being-written.json";
+
+// item.json files written at once: the native side writes them on its worker pool.
+const FILE_WRITE_CONCURRENCY = 16;
+
 const ENRICHABLE_LINK_KINDS = ["instagram-post", "tiktok-post", "pinterest-pin", "youtube-video"];
 const LISTED_STATUSES = ["active", "archived"];
 
@@ -128,9 +142,15 @@ export class ItemRepository {
 
   // --- Writes: each one task of the write queue.
 
+  /** The whole batch is validated before any file is written; a large one is written in slices. */
   saveItems(records: readonly ItemRecord[]): Promise<void> {
     return this.database.enqueueWrite(async () => {
-      await this.storeItems(records, false);
+      const valid: ItemRecord[] = [];
+      for (const slice of slices(records, BULK_SLICE_SIZE)) {
+        valid.push(...this.validForStore(slice));
+        if (records.length > BULK_SLICE_SIZE) await nextTask();
+      }
+      await this.inSlices(valid, (record) => record.id, (slice) => this.writeStoredRecords(slice, false));
       if (records.length > 0) console.info("💾 Library items saved.", { itemCount: records.length });
     });
   }
@@ -193,18 +213,25 @@ export class ItemRepository {
     });
   }
 
-  /** Stores the records `change` changes; the changed items are no longer being prepared. */
+  /**
+   * Stores the records `change` changes; the changed items are no longer being prepared. A
+   * large list is taken in slices, each read just before it is changed, so a change another
+   * window wrote to a later slice meanwhile is kept.
+   */
   changeItems(ids: readonly string[], change: ItemChange): Promise<void> {
-    if (ids.length === 0) return Promise.resolve();
-    return this.database.enqueueWrite(async () => {
-      const current = await this.readRecordsWhere(inArray(items.id, unique(ids)));
-      const changed: ItemRecord[] = [];
-      for (const record of current) {
-        const next = await change(record);
-        if (next) changed.push(next);
-      }
-      if (changed.length > 0) await this.storeItems(changed, false);
-    });
+    const wanted = unique(ids);
+    if (wanted.length === 0) return Promise.resolve();
+    return this.database.enqueueWrite(() =>
+      this.inSlices(wanted, (id) => id, async (slice) => {
+        const current = await this.readRecordsWhere(inArray(items.id, slice));
+        const changed: ItemRecord[] = [];
+        for (const record of current) {
+          const next = await change(record);
+          if (next) changed.push(next);
+        }
+        if (changed.length > 0) await this.storeItems(changed, false);
+      }),
+    );
   }
 
   async setStatus(ids: readonly string[], status: ItemStatus): Promise<void> {
@@ -228,7 +255,51 @@ export class ItemRepository {
     });
   }
 
+  /**
+   * Brings the rows of the items a write of several slices was writing when the app stopped in
+   * line with their item.json files. Runs while the library opens, before any other write.
+   */
+  async finishCutShortWrite(): Promise<void> {
+    const text = await this.storage.folder.files.readText(pendingWriteFile);
+    if (text === null) return;
+    const ids = pendingIds(text);
+    const records: StoredItemRecord[] = [];
+    for (const id of ids) {
+      const stored = await this.storage.folder.readItemRecord(id);
+      const valid = stored && this.isStorableItemRecord(stored) ? this.validForStore([stored])[0] : undefined;
+      if (!stored || !valid) continue;
+      const row: StoredItemRecord = { ...valid, changedAt: stored.changedAt };
+      if (stored.preparing === true) row.preparing = true;
+      records.push(row);
+    }
+    if (records.length > 0) await this.database.executeTransaction(await this.rowStatements(records));
+    await this.storage.folder.files.remove(pendingWriteFile);
+    console.warn("⚠️ A large library change was cut short; its last items were indexed again from their files.", {
+      count: records.length,
+    });
+  }
+
   // --- Procedures for code already running inside a queued task (they never wait).
+
+  /**
+   * Runs `write` on each slice of the list in turn. While a write of several slices runs, the
+   * ids of the slice being written are kept in a file of their own, so that an opening after
+   * the app stopped half-way indexes them again from their files.
+   */
+  async inSlices<T>(list: readonly T[], idOf: (entry: T) => string, write: (slice: T[]) => Promise<unknown>): Promise<void> {
+    if (list.length <= BULK_SLICE_SIZE) {
+      if (list.length > 0) await write([...list]);
+      return;
+    }
+    const files = this.storage.folder.files;
+    await this.finishCutShortWrite();
+    for (const slice of slices(list, BULK_SLICE_SIZE)) {
+      await files.writeText(pendingWriteFile, JSON.stringify({ ids: slice.map(idOf) }));
+      await write(slice);
+      await nextTask();
+    }
+    await files.remove(pendingWriteFile);
+  }
 
   /** Validates, retitles notes, stamps and writes the records; returns them as stored. */
   async storeItems(records: readonly ItemRecord[], preparing: boolean): Promise<StoredItemRecord[]> {
@@ -476,11 +547,28 @@ export class ItemRepository {
     return stored;
   }
 
+  // The files are written a few at a time; a record given twice is written once, as its last
+  // version, which is also the row its upserts leave. After a failed file no other is started,
+  // the writes under way finish, and no row is written.
   private async writeFilesAndRows(files: readonly StoredItemRecord[], rows: readonly StoredItemRecord[]): Promise<void> {
     if (files.length === 0) return;
-    for (const record of files) {
-      await this.storage.folder.files.writeText(`${itemFolderPath(record)}/item.json`, indentedJsonFile(record));
-    }
+    const latest = [...new Map(files.map((record) => [record.id, record])).values()];
+    let next = 0;
+    let failed = false;
+    const writer = async () => {
+      while (!failed && next < latest.length) {
+        const record = latest[next++];
+        try {
+          await this.storage.folder.files.writeText(`${itemFolderPath(record)}/item.json`, indentedJsonFile(record));
+        } catch (error) {
+          failed = true;
+          throw error;
+        }
+      }
+    };
+    const written = await Promise.allSettled(Array.from({ length: Math.min(FILE_WRITE_CONCURRENCY, latest.length) }, writer));
+    const failure = written.find((result) => result.status === "rejected");
+    if (failure) throw failure.reason;
     await this.database.executeTransaction(await this.rowStatements(rows));
   }
 
@@ -543,6 +631,26 @@ export class ItemRepository {
     }
     statements.push(...this.orphanTagCleanup(linkedTags.map((row) => String(row[0]))));
     return statements;
+  }
+}
+
+function* slices<T>(list: readonly T[], size: number): Generator<T[]> {
+  for (let at = 0; at < list.length; at += size) yield list.slice(at, at + size);
+}
+
+// Lets the page handle its events between the slices of a long write.
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+function pendingIds(text: string): string[] {
+  try {
+    const ids = (JSON.parse(text) as { ids?: unknown }).ids;
+    // Only names of one folder under items/.
+    const usable = (id: unknown): id is string => typeof id === "string" && id !== "" && id !== "." && id !== ".." && !id.includes("/");
+    return Array.isArray(ids) ? ids.filter(usable) : [];
+  } catch {
+    return [];
   }
 }
 

@@ -69,6 +69,7 @@ export async function openLibraryService(opening: LibraryOpening): Promise<Libra
   }
 
   const itemRepository = new ItemRepository(storage);
+  await database.enqueueWrite(() => itemRepository.finishCutShortWrite());
 
   if (brandNew && opening.readWelcomePhoto) {
     try {
