@@ -2,7 +2,8 @@
 // generated items (BENCH_ITEMS, default 100,000) written as folders and rebuilt once, beside a
 // library folder with no items (which opens with the welcome items only). Measures the time from
 // opening the "all" view to the first cards painted and the longest frame while scrolling through
-// 2,000 cards (or, in the new library, over 300 frames).
+// 2,000 cards (or, in the new library, over 300 frames), with the same scroll of a bare page of
+// layered cards in the same window as the anchor.
 // BENCH_HOME keeps the generated library's HOME there, index included, and a later run with the
 // same BENCH_HOME and BENCH_ITEMS opens it without writing or rebuilding it again.
 // Both apps draw with the CPU: WebKit's GPU path under Xvfb runs on Mesa's software rasterizer,
@@ -32,6 +33,7 @@ interface Figures {
   rebuildSeconds: number;
   firstCardsMs: number[];
   scrolled: Scrolled;
+  /** The bare page's scroll over as many frames, in the same window. */ plain?: Scrolled;
 }
 
 // A library folder with no items opens as a new library, which is given the welcome items.
@@ -108,6 +110,51 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<Scr
     requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as Scrolled;
 }
 
+// The anchor: the same scroll in the same window over a bare page of absolutely placed cards,
+// each a layer as the grid's are, added and dropped as they enter and leave the overscan. No
+// application code runs in it: what it shows is WebKit's own drawing on this machine.
+async function plainScroll(app: RunningApp, frames: number): Promise<Scrolled> {
+  return (await app.driver.executeAsyncScript(`const [frames, done] = arguments;
+    const box = document.createElement('div');
+    box.style.cssText = 'position:fixed;inset:0;overflow:auto;background:#eee;z-index:2147483647';
+    const body = document.createElement('div');
+    body.style.cssText = 'position:relative;height:' + (frames * 60 + 4 * innerHeight) + 'px';
+    box.append(body);
+    document.body.append(box);
+    const width = 240, height = 380, lanes = 5, cards = new Map();
+    const place = () => {
+      const first = Math.max(0, Math.floor(box.scrollTop / (height + 20)) * lanes - 15);
+      const last = Math.floor((box.scrollTop + innerHeight) / (height + 20)) * lanes + lanes + 15;
+      for (const [at, card] of cards) if (at < first || at > last) { cards.delete(at); card.remove(); }
+      for (let at = first; at <= last; at++) {
+        if (cards.has(at)) continue;
+        const card = document.createElement('div');
+        card.style.cssText = 'position:absolute;left:0;top:0;will-change:transform;width:' + width + 'px;height:' + height + 'px;background:white;border-radius:16px;box-shadow:0 4px 16px rgba(0,0,0,.2);padding:12px;font:14px sans-serif';
+        card.textContent = 'Card ' + at + ' with a few words to read';
+        card.style.transform = 'translate(' + (at % lanes) * (width + 20) + 'px,' + Math.floor(at / lanes) * (height + 20) + 'px)';
+        body.append(card);
+        cards.set(at, card);
+      }
+    };
+    place();
+    let last = performance.now(), count = 0;
+    const gaps = [];
+    const step = () => {
+      const now = performance.now();
+      if (count > 0) gaps.push(now - last);
+      last = now;
+      count += 1;
+      box.scrollTop += 60;
+      place();
+      if (count < frames) return requestAnimationFrame(step);
+      box.remove();
+      gaps.sort((a, b) => a - b);
+      const at = (share) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * share))] ?? 0;
+      done({ longest: gaps[gaps.length - 1] ?? 0, median: at(0.5), p99: at(0.99), longer: gaps.filter((gap) => gap > 250).length, busiest: 0, frames: count, passed: cards.size });
+    };
+    requestAnimationFrame(step);`, frames)) as Scrolled;
+}
+
 // Each start has a HOME of its own, so its runtime folder and single-instance socket too: a
 // second start cannot hand its arguments to an app of the first that is still ending.
 async function start(items: number): Promise<{ app: RunningApp; kept: boolean }> {
@@ -130,7 +177,8 @@ async function measure(items: number): Promise<Figures> {
     const firstCardsMs: number[] = [];
     for (let run = 0; run < 5; run += 1) firstCardsMs.push(await firstCards(app));
     const scrolled = await scrollFrames(app, items === 0 ? 300 : null);
-    return { rebuildSeconds, firstCardsMs, scrolled };
+    const plain = items === 0 ? undefined : await plainScroll(app, scrolled.frames);
+    return { rebuildSeconds, firstCardsMs, scrolled, plain };
   } finally {
     await app.stop({ keepHome: true });
     if (!kept) {
@@ -149,7 +197,10 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 
 const row = (name: string, figures: Figures) =>
   `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})\n` +
-  `${"".padEnd(30)} longest frame ${figures.scrolled.longest.toFixed(1).padStart(6)} ms (median ${figures.scrolled.median.toFixed(1)} ms, p99 ${figures.scrolled.p99.toFixed(1)} ms, ${figures.scrolled.longer} over 250 ms) over ${figures.scrolled.frames} frames, ${figures.scrolled.passed} cards; the page thread's longest busy stretch ${figures.scrolled.busiest.toFixed(1)} ms`;
+  `${"".padEnd(30)} longest frame ${figures.scrolled.longest.toFixed(1).padStart(6)} ms (median ${figures.scrolled.median.toFixed(1)} ms, p99 ${figures.scrolled.p99.toFixed(1)} ms, ${figures.scrolled.longer} over 250 ms) over ${figures.scrolled.frames} frames, ${figures.scrolled.passed} cards; the page thread's longest busy stretch ${figures.scrolled.busiest.toFixed(1)} ms` +
+  (figures.plain
+    ? `\n${"".padEnd(30)} anchor, a bare page of layered cards in the same window: longest frame ${figures.plain.longest.toFixed(1)} ms (median ${figures.plain.median.toFixed(1)} ms, p99 ${figures.plain.p99.toFixed(1)} ms, ${figures.plain.longer} over 250 ms) over ${figures.plain.frames} frames`
+    : "");
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 console.log(`drawing with the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1); load average ${load()}`);
 const empty = await measure(0);
