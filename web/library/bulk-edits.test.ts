@@ -124,7 +124,7 @@ test("a slice that fails half-way is reported as a failure; the slices before it
   const statuses = records.map((record) => rows.get(record.id));
   expect(statuses.slice(0, BULK_SLICE_SIZE).every((status) => status === "archived")).toBe(true);
   expect(statuses.slice(BULK_SLICE_SIZE).every((status) => status === "active")).toBe(true);
-  expect(records.slice(2 * BULK_SLICE_SIZE).every((record) => itemJson(record.id).status === "active")).toBe(true);
+  expect(records.slice(0, BULK_SLICE_SIZE).every((record) => itemJson(record.id).status === "archived")).toBe(true);
 
   driver.fate = () => "send";
   await openLibraryService(fixture.opening({ welcomePhoto: false }));
@@ -147,5 +147,5 @@ test("an app that stopped in the middle of a large write finds each item old or 
   await expectFilesAndRowsAgree(records.map((record) => record.id));
   const rows = await statusRows();
   expect(records.slice(0, BULK_SLICE_SIZE).every((record) => rows.get(record.id) === "trash")).toBe(true);
-  expect(records.slice(2 * BULK_SLICE_SIZE).every((record) => rows.get(record.id) === "active")).toBe(true);
+  expect(records.every((record) => ["active", "trash"].includes(rows.get(record.id)!))).toBe(true);
 });

@@ -150,7 +150,11 @@ export class ItemRepository {
         valid.push(...this.validForStore(slice));
         if (records.length > BULK_SLICE_SIZE) await nextTask();
       }
-      await this.inSlices(valid, (record) => record.id, (slice) => this.writeStoredRecords(slice, false));
+      await this.inSlices(valid, (record) => record.id, async (slice) => {
+        const stored = this.stamped(slice, false);
+        await this.writeItemJsonFiles(stored);
+        return stored;
+      });
       if (records.length > 0) console.info("💾 Library items saved.", { itemCount: records.length });
     });
   }
@@ -229,7 +233,9 @@ export class ItemRepository {
           const next = await change(record);
           if (next) changed.push(next);
         }
-        if (changed.length > 0) await this.storeItems(changed, false);
+        const stored = this.stamped(this.validForStore(changed), false);
+        await this.writeItemJsonFiles(stored);
+        return stored;
       }),
     );
   }
@@ -282,21 +288,41 @@ export class ItemRepository {
   // --- Procedures for code already running inside a queued task (they never wait).
 
   /**
-   * Runs `write` on each slice of the list in turn. While a write of several slices runs, the
-   * ids of the slice being written are kept in a file of their own, so that an opening after
-   * the app stopped half-way indexes them again from their files.
+   * Takes the list slice by slice: `writeFiles` writes a slice's item.json files and answers the
+   * records whose rows follow them. The rows of a slice are sent while the next slice's files
+   * are being written (slices hold different items, and a slice's rows always follow its
+   * files). While a write of several slices runs, the ids of the slices not yet in the index
+   * are kept in a file of their own, so that an opening after the app stopped half-way indexes
+   * them again from their files.
    */
-  async inSlices<T>(list: readonly T[], idOf: (entry: T) => string, write: (slice: T[]) => Promise<unknown>): Promise<void> {
+  private async inSlices<T>(
+    list: readonly T[],
+    idOf: (entry: T) => string,
+    writeFiles: (slice: T[]) => Promise<readonly StoredItemRecord[]>,
+  ): Promise<void> {
     if (list.length <= BULK_SLICE_SIZE) {
-      if (list.length > 0) await write([...list]);
+      if (list.length > 0) await this.writeRows(await writeFiles([...list]));
       return;
     }
     const files = this.storage.folder.files;
     await this.finishCutShortWrite();
-    for (const slice of slices(list, BULK_SLICE_SIZE)) {
-      await files.writeText(pendingWriteFile, JSON.stringify({ ids: slice.map(idOf) }));
-      await write(slice);
-      await nextTask();
+    let sending: { ids: string[]; rows: Promise<void> } | undefined;
+    try {
+      for (const slice of slices(list, BULK_SLICE_SIZE)) {
+        const ids = slice.map(idOf);
+        await files.writeText(pendingWriteFile, JSON.stringify({ ids: [...(sending?.ids ?? []), ...ids] }));
+        const stored = await writeFiles(slice);
+        if (sending) await sending.rows;
+        const rows = this.writeRows(stored);
+        rows.catch(() => undefined);
+        sending = { ids, rows };
+        await nextTask();
+      }
+      await sending?.rows;
+    } catch (error) {
+      // Nothing of this write is still under way when the failure is reported.
+      await sending?.rows.catch(() => undefined);
+      throw error;
     }
     await files.remove(pendingWriteFile);
   }
@@ -537,21 +563,35 @@ export class ItemRepository {
   }
 
   private async writeStoredRecords(valid: readonly ItemRecord[], preparing: boolean): Promise<StoredItemRecord[]> {
-    const stored = valid.map((record): StoredItemRecord => {
+    const stored = this.stamped(valid, preparing);
+    await this.writeFilesAndRows(stored, stored);
+    return stored;
+  }
+
+  // The records as stored: notes retitled from their text, each with a new stamp.
+  private stamped(valid: readonly ItemRecord[], preparing: boolean): StoredItemRecord[] {
+    return valid.map((record): StoredItemRecord => {
       const title = record.content.kind === "note" ? noteTitle(record.content.note.text) : record.title;
       const next: StoredItemRecord = { ...record, title, changedAt: newChangeStamp(this.storage.deviceId) };
       if (preparing) next.preparing = true;
       return next;
     });
-    await this.writeFilesAndRows(stored, stored);
-    return stored;
+  }
+
+  private async writeFilesAndRows(files: readonly StoredItemRecord[], rows: readonly StoredItemRecord[]): Promise<void> {
+    if (files.length === 0) return;
+    await this.writeItemJsonFiles(files);
+    await this.writeRows(rows);
+  }
+
+  private async writeRows(rows: readonly StoredItemRecord[]): Promise<void> {
+    if (rows.length > 0) await this.database.executeTransaction(await this.rowStatements(rows));
   }
 
   // The files are written a few at a time; a record given twice is written once, as its last
-  // version, which is also the row its upserts leave. After a failed file no other is started,
-  // the writes under way finish, and no row is written.
-  private async writeFilesAndRows(files: readonly StoredItemRecord[], rows: readonly StoredItemRecord[]): Promise<void> {
-    if (files.length === 0) return;
+  // version, which is also the row its upserts leave. After a failed file no other is started
+  // and the writes under way finish before the failure is answered.
+  private async writeItemJsonFiles(files: readonly StoredItemRecord[]): Promise<void> {
     const latest = [...new Map(files.map((record) => [record.id, record])).values()];
     let next = 0;
     let failed = false;
@@ -569,7 +609,6 @@ export class ItemRepository {
     const written = await Promise.allSettled(Array.from({ length: Math.min(FILE_WRITE_CONCURRENCY, latest.length) }, writer));
     const failure = written.find((result) => result.status === "rejected");
     if (failure) throw failure.reason;
-    await this.database.executeTransaction(await this.rowStatements(rows));
   }
 
   private async storeItemsWithFiles(list: readonly ItemWithFiles[]): Promise<void> {
