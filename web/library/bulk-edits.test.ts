@@ -66,9 +66,17 @@ test("trashing more items than a slice changes each one once with a new stamp, a
   const before = await library.items.getItemsByIds(records.map((record) => record.id));
   const stampBefore = new Map(before.map((record) => [record.id, record.changedAt]));
   const edits = editor();
+  const shownWhileWriting: unknown[] = [];
+  driver.fate = () => {
+    shownWhileWriting.push(edits.state().notice);
+    return "send";
+  };
 
   expect(await edits.setStatus([...records.map((record) => record.id), records[0].id], "trash")).toBe(true);
 
+  expect(new Set(shownWhileWriting.map((notice) => JSON.stringify(notice)))).toEqual(
+    new Set([JSON.stringify({ tone: "loading", title: "Moving to Trash…", detail: `${COUNT} items` })]),
+  );
   expect(edits.state().notice).toEqual({ tone: "success", title: "Moved to Trash", detail: `${COUNT} items` });
   const rows = await statusRows();
   for (const record of records) {
@@ -81,7 +89,10 @@ test("trashing more items than a slice changes each one once with a new stamp, a
   const written = driver.transactions.flat().filter((statement) => statement.sql.startsWith('insert into "items"'));
   expect(written).toHaveLength(COUNT * 2);
 
+  shownWhileWriting.length = 0;
   expect(await edits.undo()).toBe(true);
+  expect(shownWhileWriting[0]).toEqual({ tone: "loading", title: "Undoing…", detail: `${COUNT} items` });
+  expect(edits.state().notice).toBeNull();
   const restored = await library.items.getItemsByIds(records.map((record) => record.id));
   const strip = ({ changedAt: _changedAt, ...rest }: (typeof before)[number]) => rest;
   expect(restored.map(strip).sort((a, b) => a.id.localeCompare(b.id))).toEqual(before.map(strip).sort((a, b) => a.id.localeCompare(b.id)));

@@ -15,6 +15,7 @@ import { itemFolderPath } from "./item-files";
 import {
   ITEMS_NOT_READ_ERROR,
   ITEMS_NOT_SAVED_ERROR,
+  validateItemRecord,
   validateItemRecords,
   type ItemRecord,
   type ItemStatus,
@@ -272,7 +273,7 @@ export class ItemRepository {
     const records: StoredItemRecord[] = [];
     for (const id of ids) {
       const stored = await this.storage.folder.readItemRecord(id);
-      const valid = stored && this.isStorableItemRecord(stored) ? this.validForStore([stored])[0] : undefined;
+      const valid = stored && validateItemRecord(storedRecordFields(stored));
       if (!stored || !valid) continue;
       const row: StoredItemRecord = { ...valid, changedAt: stored.changedAt };
       if (stored.preparing === true) row.preparing = true;

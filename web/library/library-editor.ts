@@ -6,12 +6,20 @@ import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import type { CollectionFields, CollectionSummary } from "./collection-repository";
 import type { ItemRecord, ItemStatus } from "./item-record";
 import type { LibraryItem } from "./item-rows";
-import { libraryEdits, LIBRARY_STILL_OPENING_ERROR, type EditSound, type ItemUpdate, type LibraryEdit } from "./library-edits";
+import {
+  libraryEdits,
+  LIBRARY_STILL_OPENING_ERROR,
+  type EditSound,
+  type ItemUpdate,
+  type LibraryEdit,
+  type WorkingNotice,
+} from "./library-edits";
 import type { LibraryService } from "./library-service";
 import { errorMessage, ITEMS_QUERY_GROUP } from "./search/library-search-state";
 
 export type LibraryNotice =
   | { tone: "success"; title: string; detail?: string }
+  | { tone: "loading"; title: string; detail?: string }
   | { tone: "error"; title: string; description: string };
 
 export const CHANGES_NOT_SAVED_TITLE = "Changes weren’t saved";
@@ -99,7 +107,7 @@ export function createLibraryEditor(options: LibraryEditorOptions): LibraryEdito
   const listeners = new Set<() => void>();
   let state: EditorState = { notice: null, canUndo: false, savedAt: 0, isSaving: false };
   let running = 0;
-  let remembered: (() => Promise<unknown>) | null = null;
+  let remembered: { undo: () => Promise<unknown>; working?: WorkingNotice } | null = null;
   let queue: Promise<unknown> = Promise.resolve();
 
   function update(changes: Partial<EditorState>): void {
@@ -107,7 +115,7 @@ export function createLibraryEditor(options: LibraryEditorOptions): LibraryEdito
     for (const listener of [...listeners]) listener();
   }
 
-  function rememberUndo(undo: (() => Promise<unknown>) | null): void {
+  function rememberUndo(undo: { undo: () => Promise<unknown>; working?: WorkingNotice } | null): void {
     remembered = undo;
     if (state.canUndo !== (undo !== null)) update({ canUndo: undo !== null });
   }
@@ -128,11 +136,12 @@ export function createLibraryEditor(options: LibraryEditorOptions): LibraryEdito
       if (edit.hides) putBack = await hideFromLists(client, edit.hides);
       const library = options.services();
       if (!library) throw new Error(LIBRARY_STILL_OPENING_ERROR);
+      if (edit.working) update({ notice: { tone: "loading", ...edit.working } });
       const outcome = (await edit.run(library)) ?? {};
       const message = "message" in outcome ? outcome.message : edit.message;
       const detail = "detail" in outcome ? outcome.detail : edit.detail;
       const sound = "sound" in outcome ? outcome.sound : edit.sound;
-      rememberUndo(outcome.undo && message ? outcome.undo : null);
+      rememberUndo(outcome.undo && message ? { undo: outcome.undo, working: outcome.undoWorking } : null);
       play(sound);
       update({
         notice: message ? { tone: "success", title: message, ...(detail !== undefined ? { detail } : {}) } : null,
@@ -172,7 +181,7 @@ export function createLibraryEditor(options: LibraryEditorOptions): LibraryEdito
       const undo = remembered;
       if (!undo) return Promise.resolve(false);
       rememberUndo(null);
-      return run({ sound: "undone", run: async () => void (await undo()) });
+      return run({ sound: "undone", working: undo.working, run: async () => void (await undo.undo()) });
     },
     clearNotice: () => update({ notice: null }),
     reportError(description, title) {

@@ -4,6 +4,7 @@
 // change that a background job or sync wrote in between is kept.
 import type { CollectionFields, CollectionSummary } from "./collection-repository";
 import type { ItemRecord, ItemStatus } from "./item-record";
+import { BULK_SLICE_SIZE } from "./item-repository";
 import type { LibraryItem } from "./item-rows";
 import { contentDisplayName } from "./item-text";
 import type { LibraryService } from "./library-service";
@@ -24,9 +25,17 @@ export type EditSound =
   | "undone"
   | "itemFailed";
 
+// What shows while an edit of many items runs.
+export interface WorkingNotice {
+  title: string;
+  detail?: string;
+}
+
 // What a finished edit reports: each field overrides the one the edit was made with.
 export interface EditOutcome {
   undo?: () => Promise<EditOutcome | void>;
+  // Shown while the undo runs.
+  undoWorking?: WorkingNotice;
   message?: string;
   detail?: string;
   sound?: EditSound;
@@ -36,6 +45,7 @@ export interface EditOutcome {
 export interface LibraryEdit {
   run(library: LibraryService): Promise<EditOutcome | void>;
   hides?: { ids: readonly string[] } | { trash: true };
+  working?: WorkingNotice;
   message?: string;
   detail?: string;
   sound?: EditSound;
@@ -98,11 +108,18 @@ function countDetail(records: readonly ItemRecord[]): string | undefined {
   return undefined;
 }
 
-const statusNotice: Record<ItemStatus, { message: string; sound: EditSound }> = {
-  trash: { message: "Moved to Trash", sound: "itemTrashed" },
-  archived: { message: "Archived", sound: "filed" },
-  active: { message: "Restored", sound: "itemRestored" },
+const statusNotice: Record<ItemStatus, { message: string; working: string; sound: EditSound }> = {
+  trash: { message: "Moved to Trash", working: "Moving to Trash…", sound: "itemTrashed" },
+  archived: { message: "Archived", working: "Archiving…", sound: "filed" },
+  active: { message: "Restored", working: "Restoring…", sound: "itemRestored" },
 };
+
+// An edit of more items than one slice of a write takes says that it is working.
+function workingOn(count: number, title: string, detail = `${count} items`): WorkingNotice | undefined {
+  return count > BULK_SLICE_SIZE ? { title, detail } : undefined;
+}
+
+const UNDOING = "Undoing…";
 
 // Items are read inside the queued write and changed there, each by `change`; the records as
 // read are kept for the undo.
@@ -141,14 +158,15 @@ export const libraryEdits = {
   },
 
   setStatus(ids: readonly string[], status: ItemStatus): LibraryEdit {
-    const { message, sound } = statusNotice[status];
+    const { message, working, sound } = statusNotice[status];
     return {
       hides: status === "trash" ? { ids } : undefined,
+      working: workingOn(new Set(ids).size, working),
       message,
       sound,
       async run(library) {
         const read = await changeEach(library, ids, (current) => (current.status === status ? null : { ...current, status }));
-        return { detail: countDetail(read), undo: saveAgain(library, read) };
+        return { detail: countDetail(read), undo: saveAgain(library, read), undoWorking: workingOn(read.length, UNDOING) };
       },
     };
   },
@@ -177,11 +195,12 @@ export const libraryEdits = {
     return {
       message: "Moved to",
       detail: collection.name,
+      working: workingOn(new Set(ids).size, "Moving to", collection.name),
       sound: "filed",
       async run(library) {
         await ensureCollection(library, collection, known);
         const read = await changeEach(library, ids, (current) => ({ ...current, collectionIds: [collection.id] }));
-        return { undo: saveAgain(library, read) };
+        return { undo: saveAgain(library, read), undoWorking: workingOn(read.length, UNDOING) };
       },
     };
   },

@@ -36,6 +36,19 @@ test("a plain toast stays 4 seconds", () => {
   expect(clearNotice).toHaveBeenCalled();
 });
 
+test("a loading notice stays until it is replaced, without Undo", () => {
+  const { clearNotice, rerender } = show({ notice: { tone: "loading", title: "Moving to Trash…", detail: "2000 items" } });
+  expect(screen.getByText("Moving to Trash… 2000 items")).toBeTruthy();
+  expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
+  act(() => vi.advanceTimersByTime(60_000));
+  expect(clearNotice).not.toHaveBeenCalled();
+  rerender(<NoticeToasts notice={{ tone: "success", title: "Moved to Trash", detail: "2000 items" }} canUndo clearNotice={clearNotice} undo={vi.fn(async () => true)} />);
+  act(() => vi.advanceTimersByTime(50));
+  expect(screen.getByText("Moved to Trash 2000 items")).toBeTruthy();
+  expect(screen.queryByText("Moving to Trash… 2000 items")).toBeNull();
+  expect(screen.getByRole("button", { name: "Undo" })).toBeTruthy();
+});
+
 test("an error stays 8 seconds with Dismiss", () => {
   const { clearNotice } = show({ notice: { tone: "error", title: "Couldn’t copy", description: "Quarn couldn’t reach the clipboard. Try again." } });
   expect(screen.getByRole("button", { name: "Dismiss" })).toBeTruthy();

@@ -49,6 +49,8 @@ export function NoticeToasts({ notice, canUndo, clearNotice, undo }: NoticeToast
         description: notice.description,
         cancel: { label: "Dismiss", onClick: () => undefined },
       });
+    } else if (notice.tone === "loading") {
+      toast.loading(notice.detail ? `${notice.title} ${notice.detail}` : notice.title, common);
     } else {
       toast.success(notice.detail ? `${notice.title} ${notice.detail}` : notice.title, {
         ...common,
