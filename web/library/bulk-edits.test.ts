@@ -12,6 +12,8 @@ import { BULK_SLICE_SIZE, pendingWriteFile } from "./item-repository";
 import { CHANGES_NOT_SAVED_TITLE, createLibraryEditor } from "./library-editor";
 import { openLibraryService, type LibraryService } from "./library-service";
 import { newTextItem } from "./new-items";
+import { wordPagesKey } from "./search/library-search-state";
+import { libraryQueryFor, placeForView } from "./search/library-query";
 
 let library: LibraryService;
 let driver: CountingDriver;
@@ -33,9 +35,9 @@ function notes(count: number): ItemRecord[] {
   }));
 }
 
-function editor() {
+function editor(client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } })) {
   return createLibraryEditor({
-    client: new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } }),
+    client,
     services: () => library,
     collections: () => [],
     play: () => {},
@@ -125,11 +127,16 @@ test("a slice that fails half-way is reported as a failure; the slices before it
   await library.items.saveItems(records);
   const sent = driver.transactions.length;
   driver.fate = (_statements, number) => (number === sent + 2 ? "fail" : "send");
-  const edits = editor();
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
+  const allItems = wordPagesKey(libraryQueryFor(placeForView("all"), "", []));
+  client.setQueryData(allItems, { pages: [{ items: records, nextOffset: null }], pageParams: [0] });
+  const edits = editor(client);
 
   expect(await edits.setStatus(records.map((record) => record.id), "archived")).toBe(false);
   expect(edits.state().notice).toMatchObject({ tone: "error", title: CHANGES_NOT_SAVED_TITLE });
   expect(edits.state().canUndo).toBe(false);
+  // The lists are read again, so they show the slices that were stored.
+  expect(client.getQueryState(allItems)?.isInvalidated).toBe(true);
 
   const rows = await statusRows();
   const statuses = records.map((record) => rows.get(record.id));

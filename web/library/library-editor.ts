@@ -154,6 +154,9 @@ export function createLibraryEditor(options: LibraryEditorOptions): LibraryEdito
       console.error("❌ A library change wasn't saved.", error);
       update({ notice: { tone: "error", title: CHANGES_NOT_SAVED_TITLE, description: errorMessage(error) ?? "" } });
       play("itemFailed");
+      // A large edit that failed half-way keeps what its first slices stored: the lists are read
+      // again so that they show it.
+      await refreshLibraryQueries(client).catch(() => undefined);
       return false;
     } finally {
       running -= 1;
