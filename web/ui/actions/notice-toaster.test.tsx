@@ -39,6 +39,7 @@ test("a plain toast stays 4 seconds", () => {
 test("a loading notice stays until it is replaced, without Undo", () => {
   const { clearNotice, rerender } = show({ notice: { tone: "loading", title: "Moving to Trash…", detail: "2000 items" } });
   expect(screen.getByText("Moving to Trash… 2000 items")).toBeTruthy();
+  expect(document.querySelector("[data-notice-working]")).toBeTruthy();
   expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
   act(() => vi.advanceTimersByTime(60_000));
   expect(clearNotice).not.toHaveBeenCalled();

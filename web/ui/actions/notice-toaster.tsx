@@ -3,9 +3,14 @@
 import { useEffect, useRef } from "react";
 import { toast, Toaster } from "sonner";
 import { useLibraryContext, type LibraryNotice } from "../../library/library-context";
+import { Icon, icons } from "../kit/icons";
 import { isUndoKey, toastLifetime } from "./item-action-rules";
 
 export const NOTICE_TOAST_ID = "library-notice";
+
+// A loading notice can stay up through a minute-long edit: its icon stands still, since a spinner
+// redraws the window on every frame for as long as it shows.
+const WORKING_ICON = <Icon icon={icons.timer} size={16} data-notice-working="" />;
 
 export function NoticeToaster() {
   const { library } = useLibraryContext();
@@ -71,5 +76,5 @@ export function NoticeToasts({ notice, canUndo, clearNotice, undo }: NoticeToast
     return () => window.removeEventListener("keydown", onKeyDown);
   }, []);
 
-  return <Toaster position="bottom-center" toastOptions={{ style: { width: 480 } }} />;
+  return <Toaster position="bottom-center" toastOptions={{ style: { width: 480 } }} icons={{ loading: WORKING_ICON }} />;
 }
