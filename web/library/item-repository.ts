@@ -334,9 +334,10 @@ export class ItemRepository {
   }
 
   /**
-   * Writes the records as given: each item.json in order, then their rows in one transaction. The
-   * rows come from the records as validation reads them (a received record may lack its size),
-   * each with its own stamp and preparing mark; an invalid batch is refused before any file.
+   * Writes the records as given: their item.json files (a few at a time), then their rows in one
+   * transaction. The rows come from the records as validation reads them (a received record may
+   * lack its size), each with its own stamp and preparing mark; an invalid batch is refused before
+   * any file.
    */
   async writeItemRecords(records: readonly StoredItemRecord[]): Promise<void> {
     if (records.length === 0) return;
