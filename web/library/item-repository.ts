@@ -274,10 +274,7 @@ export class ItemRepository {
     for (const id of ids) {
       const stored = await this.storage.folder.readItemRecord(id);
       const valid = stored && validateItemRecord(storedRecordFields(stored));
-      if (!stored || !valid) continue;
-      const row: StoredItemRecord = { ...valid, changedAt: stored.changedAt };
-      if (stored.preparing === true) row.preparing = true;
-      records.push(row);
+      if (stored && valid) records.push(indexRowRecord(valid, stored));
     }
     if (records.length > 0) await this.database.executeTransaction(await this.rowStatements(records));
     await this.storage.folder.files.remove(pendingWriteFile);
@@ -342,12 +339,7 @@ export class ItemRepository {
   async writeItemRecords(records: readonly StoredItemRecord[]): Promise<void> {
     if (records.length === 0) return;
     const valid = this.validForStore(records);
-    const rowRecords = valid.map((record, at): StoredItemRecord => {
-      const row: StoredItemRecord = { ...record, changedAt: records[at].changedAt };
-      if (records[at].preparing === true) row.preparing = true;
-      return row;
-    });
-    await this.writeFilesAndRows(records, rowRecords);
+    await this.writeFilesAndRows(records, valid.map((record, at) => indexRowRecord(record, records[at])));
   }
 
   /** Removes the items' folders and vectors, and gives the statements that remove their rows. */
@@ -673,6 +665,14 @@ export class ItemRepository {
     statements.push(...this.orphanTagCleanup(linkedTags.map((row) => String(row[0]))));
     return statements;
   }
+}
+
+// The record an index row is made from: the record as validation reads it, with the stamp and
+// preparing mark of the record as stored.
+function indexRowRecord(valid: ItemRecord, stored: StoredItemRecord): StoredItemRecord {
+  const row: StoredItemRecord = { ...valid, changedAt: stored.changedAt };
+  if (stored.preparing === true) row.preparing = true;
+  return row;
 }
 
 function* slices<T>(list: readonly T[], size: number): Generator<T[]> {
