@@ -68,14 +68,22 @@ async function firstCards(app: RunningApp): Promise<number> {
     requestAnimationFrame(check);`)) as number;
 }
 
+// Page-side: the figures of a list of gaps between frames, for both scrolls below.
+const FRAME_SUMMARY = `const frameSummary = (gaps) => {
+      gaps.sort((a, b) => a - b);
+      const at = (share) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * share))] ?? 0;
+      return { longest: gaps[gaps.length - 1] ?? 0, median: at(0.5), p99: at(0.99), longer: gaps.filter((gap) => gap > 250).length };
+    };`;
+
 // Scrolls the grid frame by frame until 2,000 cards have passed (paging as it goes), recording
 // the longest and the median gap between frames; the new library is watched for 300 frames.
 // Beside the frames, a message loop on the page's thread gives its longest busy stretch (script,
 // style, layout and painting on that thread): a long frame without one waited on the compositor.
 async function scrollFrames(app: RunningApp, frames: number | null): Promise<Scrolled> {
   return (await app.driver.executeAsyncScript(`const [target, frameLimit, done] = arguments;
+    ${FRAME_SUMMARY}
     const grid = document.querySelector('[data-item-grid]');
-    let last = performance.now(), longest = 0, count = 0;
+    let last = performance.now(), count = 0;
     const gaps = [];
     const channel = new MessageChannel();
     let ping = performance.now(), busiest = 0, pinging = true;
@@ -88,10 +96,7 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<Scr
     channel.port2.postMessage(0);
     const step = () => {
       const now = performance.now();
-      if (count > 0) {
-        longest = Math.max(longest, now - last);
-        gaps.push(now - last);
-      }
+      if (count > 0) gaps.push(now - last);
       last = now; count += 1;
       let passed = 0;
       if (grid) {
@@ -102,9 +107,7 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<Scr
       }
       if ((frameLimit !== null && count >= frameLimit) || (frameLimit === null && passed >= target) || count > 20000) {
         pinging = false;
-        gaps.sort((a, b) => a - b);
-        const at = (share) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * share))] ?? 0;
-        done({ longest, median: at(0.5), p99: at(0.99), longer: gaps.filter((gap) => gap > 250).length, busiest, frames: count, passed });
+        done({ ...frameSummary(gaps), busiest, frames: count, passed });
       } else requestAnimationFrame(step);
     };
     requestAnimationFrame(step);`, SCROLL_CARDS, frames)) as Scrolled;
@@ -115,6 +118,7 @@ async function scrollFrames(app: RunningApp, frames: number | null): Promise<Scr
 // application code runs in it: what it shows is WebKit's own drawing on this machine.
 async function plainScroll(app: RunningApp, frames: number): Promise<Scrolled> {
   return (await app.driver.executeAsyncScript(`const [frames, done] = arguments;
+    ${FRAME_SUMMARY}
     const box = document.createElement('div');
     box.style.cssText = 'position:fixed;inset:0;overflow:auto;background:#eee;z-index:2147483647';
     const body = document.createElement('div');
@@ -148,9 +152,7 @@ async function plainScroll(app: RunningApp, frames: number): Promise<Scrolled> {
       place();
       if (count < frames) return requestAnimationFrame(step);
       box.remove();
-      gaps.sort((a, b) => a - b);
-      const at = (share) => gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * share))] ?? 0;
-      done({ longest: gaps[gaps.length - 1] ?? 0, median: at(0.5), p99: at(0.99), longer: gaps.filter((gap) => gap > 250).length, busiest: 0, frames: count, passed: cards.size });
+      done({ ...frameSummary(gaps), busiest: 0, frames: count, passed: cards.size });
     };
     requestAnimationFrame(step);`, frames)) as Scrolled;
 }
@@ -195,11 +197,14 @@ async function measure(items: number): Promise<Figures> {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+const frameFigures = (scrolled: Scrolled) =>
+  `longest frame ${scrolled.longest.toFixed(1).padStart(6)} ms (median ${scrolled.median.toFixed(1)} ms, p99 ${scrolled.p99.toFixed(1)} ms, ${scrolled.longer} over 250 ms) over ${scrolled.frames} frames`;
+
 const row = (name: string, figures: Figures) =>
   `${name.padEnd(30)} open+rebuild ${figures.rebuildSeconds.toFixed(1).padStart(7)} s   first cards median ${median(figures.firstCardsMs).toFixed(1).padStart(7)} ms (runs ${figures.firstCardsMs.map((v) => v.toFixed(0)).join(", ")})\n` +
-  `${"".padEnd(30)} longest frame ${figures.scrolled.longest.toFixed(1).padStart(6)} ms (median ${figures.scrolled.median.toFixed(1)} ms, p99 ${figures.scrolled.p99.toFixed(1)} ms, ${figures.scrolled.longer} over 250 ms) over ${figures.scrolled.frames} frames, ${figures.scrolled.passed} cards; the page thread's longest busy stretch ${figures.scrolled.busiest.toFixed(1)} ms` +
+  `${"".padEnd(30)} ${frameFigures(figures.scrolled)}, ${figures.scrolled.passed} cards; the page thread's longest busy stretch ${figures.scrolled.busiest.toFixed(1)} ms` +
   (figures.plain
-    ? `\n${"".padEnd(30)} anchor, a bare page of layered cards in the same window: longest frame ${figures.plain.longest.toFixed(1)} ms (median ${figures.plain.median.toFixed(1)} ms, p99 ${figures.plain.p99.toFixed(1)} ms, ${figures.plain.longer} over 250 ms) over ${figures.plain.frames} frames`
+    ? `\n${"".padEnd(30)} anchor, a bare page of layered cards in the same window: ${frameFigures(figures.plain)}`
     : "");
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 console.log(`drawing with the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1); load average ${load()}`);
