@@ -28,6 +28,17 @@ std::string label_of(WebKitWebView* view) {
     return label ? label : "";
 }
 
+// Runs `work` on a later pass through the GTK main loop.
+void run_later(std::function<void()> work) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
 Status no_window(const std::string& label) { return error("There is no window named \"" + label + "\"."); }
 
 std::string xdg_folder(const char* variable, const char* fallback) {
@@ -415,14 +426,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
 
     g_signal_connect(win, "size-allocate", G_CALLBACK(+[](GtkWidget* widget, GdkRectangle*, gpointer self) {
                          auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kLabelKey));
-                         Window* found = static_cast<GtkShell*>(self)->find(label ? label : "");
-                         if (found && found->requested_size) {
-                             int width = 0;
-                             int height = 0;
-                             gtk_window_get_size(found->window, &width, &height);
-                             if (width == found->requested_size->width && height == found->requested_size->height)
-                                 found->requested_size.reset();
-                         }
+                         static_cast<GtkShell*>(self)->size_allocated(label ? label : "");
                      }),
                      this);
     g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
@@ -567,6 +571,41 @@ Status GtkShell::focus_window(const std::string& label) {
     return {};
 }
 
+// A window manager that answers late can apply a stale request after ours: GTK then meets a
+// size outside the new limits and asks for the nearest size within them, which the window
+// manager applies last. A size other than the one asked for is answered by asking again, a
+// few times, so a window manager that keeps its own size is not asked for ever.
+void GtkShell::size_allocated(const std::string& label) {
+    constexpr int kMaxResizeRetries = 3;
+    Window* w = find(label);
+    if (!w || !w->requested_size) return;
+    WindowSize size{};
+    gtk_window_get_size(w->window, &size.width, &size.height);
+    const WindowSize asked = *w->requested_size;
+    if (size.width == asked.width && size.height == asked.height) {
+        w->requested_size.reset();
+        w->answered_size.reset();
+        w->resize_retries = 0;
+        return;
+    }
+    if (w->answered_size && w->answered_size->width == size.width && w->answered_size->height == size.height) return;
+    w->answered_size = size;
+    if (w->resize_retries >= kMaxResizeRetries || gtk_window_is_maximized(w->window)) {
+        w->requested_size.reset();
+        w->answered_size.reset();
+        w->resize_retries = 0;
+        return;
+    }
+    ++w->resize_retries;
+    // Not while GTK is allocating: the request goes out on the next pass through the loop.
+    run_later([this, label, asked] {
+        Window* again = find(label);
+        if (again && again->requested_size && again->requested_size->width == asked.width &&
+            again->requested_size->height == asked.height)
+            gtk_window_resize(again->window, asked.width, asked.height);
+    });
+}
+
 // The size asked for while the window system has not applied it yet, else the current one.
 WindowSize GtkShell::coming_size(const Window& w) {
     if (w.requested_size) return *w.requested_size;
@@ -589,6 +628,8 @@ Status GtkShell::set_window_size(const std::string& label, WindowSize size) {
     }
     gtk_window_resize((*w)->window, size.width, size.height);
     (*w)->requested_size = expected;
+    (*w)->answered_size.reset();
+    (*w)->resize_retries = 0;
     return {};
 }
 

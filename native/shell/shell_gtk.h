@@ -81,6 +81,10 @@ public:
         // A size asked for and not yet confirmed by the window system: until then the window
         // still reports its old size.
         std::optional<WindowSize> requested_size;
+        // The other sizes the window system gave while requested_size was on its way, and how
+        // many times it was asked for again.
+        std::optional<WindowSize> answered_size;
+        int resize_retries = 0;
         // Set while the window is not resizable: both size limits hold this size.
         std::optional<WindowSize> fixed_size;
         std::string web_process_group;
@@ -90,6 +94,7 @@ public:
     void serve_app(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);
     void serve_asset(WebKitURISchemeRequest* request);
+    void size_allocated(const std::string& label);
     void close_requested(const std::string& label);
     void window_destroyed(const std::string& label);
     void page_started(const std::string& label);
