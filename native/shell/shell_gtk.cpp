@@ -571,6 +571,12 @@ Status GtkShell::focus_window(const std::string& label) {
     return {};
 }
 
+void GtkShell::forget_request(Window& w) {
+    w.requested_size.reset();
+    w.answered_size.reset();
+    w.resize_retries = 0;
+}
+
 // A window manager that answers late can apply a stale request after ours: GTK then meets a
 // size outside the new limits and asks for the nearest size within them, which the window
 // manager applies last. A size other than the one asked for is answered by asking again, a
@@ -583,17 +589,13 @@ void GtkShell::size_allocated(const std::string& label) {
     gtk_window_get_size(w->window, &size.width, &size.height);
     const WindowSize asked = *w->requested_size;
     if (size.width == asked.width && size.height == asked.height) {
-        w->requested_size.reset();
-        w->answered_size.reset();
-        w->resize_retries = 0;
+        forget_request(*w);
         return;
     }
     if (w->answered_size && w->answered_size->width == size.width && w->answered_size->height == size.height) return;
     w->answered_size = size;
     if (w->resize_retries >= kMaxResizeRetries || gtk_window_is_maximized(w->window)) {
-        w->requested_size.reset();
-        w->answered_size.reset();
-        w->resize_retries = 0;
+        forget_request(*w);
         return;
     }
     ++w->resize_retries;
@@ -627,9 +629,8 @@ Status GtkShell::set_window_size(const std::string& label, WindowSize size) {
         apply_geometry(**w);
     }
     gtk_window_resize((*w)->window, size.width, size.height);
+    forget_request(**w);
     (*w)->requested_size = expected;
-    (*w)->answered_size.reset();
-    (*w)->resize_retries = 0;
     return {};
 }
 

@@ -81,8 +81,8 @@ public:
         // A size asked for and not yet confirmed by the window system: until then the window
         // still reports its old size.
         std::optional<WindowSize> requested_size;
-        // The other sizes the window system gave while requested_size was on its way, and how
-        // many times it was asked for again.
+        // The last other size the window system gave while requested_size was on its way, and
+        // how many times that size was asked for again.
         std::optional<WindowSize> answered_size;
         int resize_retries = 0;
         // Set while the window is not resizable: both size limits hold this size.
@@ -109,6 +109,7 @@ private:
     WebKitWebView* make_view(const std::string& label, WebKitWebView* related);
     void apply_geometry(Window& w);
     static WindowSize coming_size(const Window& w);
+    static void forget_request(Window& w);
     void deliver(Window& w, const std::string& event, const quarn::json& payload);
     void follow_desktop_theme();
     void follow_screen_composition();
