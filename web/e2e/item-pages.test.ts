@@ -136,17 +136,19 @@ describe("pages of every kind", () => {
     const position = await script<string>(app, "return document.querySelector('[data-item-position]').textContent");
     const [index] = position.split(" / ").map(Number);
     await script(app, "document.activeElement?.blur()");
-    const positionNow = () => script<string>(app, "return document.querySelector('[data-item-position]')?.textContent ?? ''");
+    // The count after the slash grows when the view reads its next page meanwhile.
+    const indexNow = async () =>
+      Number((await script<string>(app, "return document.querySelector('[data-item-position]')?.textContent ?? ''")).split(" / ")[0]);
     // A key pressed while the page still mounts is lost; it is pressed again only while the page hasn't moved.
     await retryUntil(
       async () => {
-        if ((await positionNow()) === position) await app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
+        if ((await indexNow()) === index) await app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
       },
-      async () => (await positionNow()) !== position,
+      async () => (await indexNow()) !== index,
       "the next item",
       4,
     );
-    expect(await positionNow()).toBe(position.replace(/^\d+/, String(index + 1)));
+    expect(await indexNow()).toBe(index + 1);
     expect(await openPage(app)).not.toBe(visible);
     const next = await openPage(app);
     await retryUntil(
