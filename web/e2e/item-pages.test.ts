@@ -205,7 +205,17 @@ describe("pages of every kind", () => {
   test("editing a quote's speaker stores it trimmed", async () => {
     await script(app, "location.hash = '#/library/all/items/k-quote'");
     await waitFor(async () => (await openPage(app)) === "k-quote", "the quote page");
-    const field = await app.driver.findElement({ css: "[aria-label='Who said it']" });
+    // The page's body may still be mounting: a field found as it is replaced cannot be read back.
+    const speakerField = async () => {
+      try {
+        const found = await app.driver.findElement({ css: "[aria-label='Who said it']" });
+        return (await found.isDisplayed()) ? found : undefined;
+      } catch {
+        return undefined;
+      }
+    };
+    await waitFor(async () => (await speakerField()) !== undefined, "the speaker field");
+    const field = (await speakerField())!;
     await field.click();
     await script(app, "arguments[0].select()", field);
     await field.sendKeys("  R. Frost  ");
