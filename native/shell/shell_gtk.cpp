@@ -28,10 +28,10 @@ std::string label_of(WebKitWebView* view) {
     return label ? label : "";
 }
 
-// Runs `work` on a later pass through the GTK main loop; callable from any thread.
-void run_later(std::function<void()> work, int priority = G_PRIORITY_DEFAULT_IDLE) {
+// Runs `work` on a later pass through the GTK main loop.
+void run_later(std::function<void()> work) {
     g_idle_add_full(
-        priority,
+        G_PRIORITY_DEFAULT_IDLE,
         [](gpointer p) -> gboolean {
             (*static_cast<std::function<void()>*>(p))();
             return G_SOURCE_REMOVE;
@@ -750,7 +750,14 @@ void GtkShell::emit_to(const std::string& label, const std::string& event, const
 
 void GtkShell::run_on_main(std::function<void()> work) {
     if (on_main()) return work();
-    run_later(std::move(work), G_PRIORITY_DEFAULT);
+    auto* job = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
 void GtkShell::quit(int status) {
