@@ -24,6 +24,9 @@ Configuration build() {
     const std::string ipc_scheme = std::string(kIpcScheme) + ":";
     const std::string asset_scheme = std::string(kAssetScheme) + ":";
     const std::vector<std::string> pictures = {"'self'", asset_scheme, kAssetOrigin, "data:", "blob:", "https:"};
+    // Library audio and video come from the loopback media server, whose port is chosen per run.
+    std::vector<std::string> media = pictures;
+    media.push_back("http://127.0.0.1:*");
     c.security.policy = {
         {"base-uri", {"'self'"}},
         {"default-src", {"'self'"}},
@@ -31,7 +34,7 @@ Configuration build() {
         {"font-src", {"'self'", "data:", "blob:"}},
         {"frame-src", {kVideoEmbedOrigin}},
         {"img-src", pictures},
-        {"media-src", pictures},
+        {"media-src", media},
         {"object-src", {"'none'"}},
         {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
         {"style-src", {"'self'", "'unsafe-inline'"}},
@@ -41,7 +44,9 @@ Configuration build() {
 
     c.deep_link_schemes = {"quarn"};
 
-    c.updater.endpoints = {"https://updates.quarn.app/latest.json"};
+    // The update server is named when the application is built (QUARN_UPDATE_SERVER); a build
+    // without one has no endpoint, and its update check says so.
+    if (const std::string server = QUARN_UPDATE_SERVER; !server.empty()) c.updater.endpoints = {server + "/latest.json"};
     c.updater.public_key = kUpdatePublicKey;
     c.updater.require_signed_version = true;
     c.updater.windows_install_mode = "passive";

@@ -88,6 +88,16 @@ std::optional<fs::path> admit(const fs::path& path) {
     return std::nullopt;
 }
 
+std::optional<fs::path> admit_folder_or_inside(const fs::path& path) {
+    if (auto inside_scope = admit(path)) return inside_scope;
+    if (!path.is_absolute()) return std::nullopt;
+    auto target = resolved(path);
+    if (!target) return std::nullopt;
+    for (const auto& root : resolved_roots())
+        if (root == *target) return target;
+    return std::nullopt;
+}
+
 std::string content_type(std::string_view name, std::string_view first) {
     static const std::map<std::string, std::string> by_extension = {
         {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},

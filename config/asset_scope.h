@@ -25,6 +25,8 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& pa
 
 // The resolved path when it lies inside one of the scope's folders.
 std::optional<std::filesystem::path> admit(const std::filesystem::path& path);
+// As `admit`, and one of the scope's folders itself (shown in the file manager, never served).
+std::optional<std::filesystem::path> admit_folder_or_inside(const std::filesystem::path& path);
 
 // Content type of a file name by its extension, or of its first bytes when the name says
 // nothing; "application/octet-stream" when neither does.

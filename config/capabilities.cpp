@@ -73,6 +73,7 @@ std::vector<Grant> build() {
     grant("main", kMainWindowControl);
     grant("main", kFetch, kWebScope);
     grant("main", kNotification);
+    grant("main", {"shell:media.base"});
     grant("main", {"shell:opener.open_url"});
     grant("main", {"shell:opener.open_path"}, kLibraryScope);
     grant("main", {"shell:opener.reveal_item_in_dir"});
@@ -87,7 +88,7 @@ std::vector<Grant> build() {
     grant("settings", {"shell:process.restart"});
     grant("settings", kUpdater);
 
-    grant("quick-capture", {"shell:window.start_dragging"});
+    grant("quick-capture", {"shell:window.start_dragging", "shell:window.set_drag_region"});
     grant("voice-recorder", {"shell:opener.open_url"}, kSystemSettingsScope);
     return t;
 }

@@ -22,3 +22,35 @@ try {
 }
 ' "$1")
 }
+
+# Runs the TypeScript module $1 as bench_run_module does, on a virtual screen with a window
+# manager and under a temporary HOME, for benchmarks that drive the real build/quarn.
+bench_run_module_on_screen() {
+  [ -x build/quarn ] || { echo "build/quarn is missing: run scripts/build.sh first" >&2; return 1; }
+  local home
+  home="$(mktemp -d)"
+  mkdir -p "$home/run" && chmod 700 "$home/run"
+  local status=0
+  (
+    export HOME="$home" XDG_RUNTIME_DIR="$home/run" GDK_BACKEND=x11 npm_config_cache="$home/.npm"
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash -c '
+      openbox >/dev/null 2>&1 & wm=$!
+      trap "kill $wm 2>/dev/null" EXIT
+      . scripts/bench-common.sh
+      bench_run_module "$1"' bench "$1"
+  ) || status=$?
+  rm -rf "$home"
+  return $status
+}
+
+# Copies the executable (QUARN_EXECUTABLE, or build/quarn) and the libraries it finds beside it
+# into the folder $1 and points QUARN_EXECUTABLE at the copy, so that a build started meanwhile
+# doesn't change what is measured.
+bench_app_copy() {
+  local from="${QUARN_EXECUTABLE:-build/quarn}"
+  cp "$from" "$1/quarn"
+  # ggml's shared libraries and CPU variants.
+  cp -P "$(dirname "$from")"/libggml*.so* "$1/"
+  if [ -f build/vec0.so ]; then cp build/vec0.so "$1/"; fi
+  export QUARN_EXECUTABLE="$1/quarn"
+}

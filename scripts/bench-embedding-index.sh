@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the embedding index benchmark (nearest-neighbour search, upsert growth,
-# a wide library index query). Not part of the tests; prints its figures.
+# Builds and runs the embedding index benchmark (nearest-neighbour search, upserts at three
+# sizes beside a keyed anchor, a wide library index query). Not part of the tests; prints its
+# figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

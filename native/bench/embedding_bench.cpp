@@ -2,7 +2,8 @@
 //
 //  1. nearest_item_embeddings (limit 60) through the dispatcher over 100,000 embeddings;
 //  2. a plain brute-force cosine scan of the same vectors in memory (one thread), as a ratio;
-//  3. upsert_item_embedding, one command each, at 10,000, 20,000 and 50,000 rows;
+//  3. upsert_item_embedding, one command each, at 1,000, 10,000 and 100,000 rows, beside the
+//     same replacement found by a row id the benchmark already holds (the keyed anchor);
 //  4. query_library_database answering 1,000 rows of 25 columns.
 // Everything runs in a temporary HOME that is removed at the end.
 #include <algorithm>
@@ -72,11 +73,12 @@ double median(std::vector<double> v) {
 
 struct Corpus {
     std::vector<std::string> ids;
+    std::vector<sqlite3_int64> rows;  // each id's row id in the vector table
     std::vector<std::string> models;
     std::vector<float> vectors;  // ids.size() * kDim
 };
 
-// Appends rows with the index's own INSERT statement, in one transaction.
+// Appends rows with the index's own INSERT statement and their lookup entries, in one transaction.
 void fill(Corpus& corpus, std::size_t target) {
     auto db = embedding::open_embedding_index();
     if (!db.ok()) {
@@ -86,6 +88,8 @@ void fill(Corpus& corpus, std::size_t target) {
     sqlite3* c = db->get();
     sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* keep = nullptr;
+    sqlite3_prepare_v2(c, "INSERT INTO item_embedding_rows (item_id, row_id) VALUES (?1, ?2)", -1, &keep, nullptr);
     sqlite3_prepare_v2(c,
                        "INSERT INTO item_embeddings (item_id, vector, model, description_hash, changed_at, sha256) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -105,11 +109,21 @@ void fill(Corpus& corpus, std::size_t target) {
             std::exit(1);
         }
         sqlite3_reset(st);
+        const sqlite3_int64 row = sqlite3_last_insert_rowid(c);
+        sqlite3_bind_text(keep, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(keep, 2, row);
+        if (sqlite3_step(keep) != SQLITE_DONE) {
+            std::fprintf(stderr, "fill: %s\n", sqlite3_errmsg(c));
+            std::exit(1);
+        }
+        sqlite3_reset(keep);
+        corpus.rows.push_back(row);
         corpus.ids.push_back(id);
         corpus.models.push_back(kModel);
         corpus.vectors.insert(corpus.vectors.end(), v.begin(), v.end());
     }
     sqlite3_finalize(st);
+    sqlite3_finalize(keep);
     sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -127,24 +141,72 @@ void require(const dispatcher::Answer& a, const char* what) {
     }
 }
 
-// Median time of one upsert command that replaces an existing item's row.
+json upsert_args(const Corpus& corpus, std::size_t row) {
+    json bytes = json::array();
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&corpus.vectors[row * kDim]);
+    for (std::size_t i = 0; i < kDim * 4; ++i) bytes.push_back(raw[i]);
+    return {{"embedding",
+             {{"itemId", corpus.ids[row]},
+              {"model", kModel},
+              {"descriptionHash", std::string(64, 'b')},
+              {"changedAt", "1797000000001-0000-dev_" + std::string(22, 'x')},
+              {"sha256", std::string(64, 'c')},
+              {"vector", bytes}}}};
+}
+
+// Median time of one upsert command that replaces an existing item's row (items at odd positions).
 double time_upserts(dispatcher::Dispatcher& d, const Corpus& corpus, int runs) {
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
-        const std::size_t row = rng() % corpus.ids.size();
-        json bytes = json::array();
-        const auto* raw = reinterpret_cast<const std::uint8_t*>(&corpus.vectors[row * kDim]);
-        for (std::size_t i = 0; i < kDim * 4; ++i) bytes.push_back(raw[i]);
-        json args = {{"embedding",
-                      {{"itemId", corpus.ids[row]},
-                       {"model", kModel},
-                       {"descriptionHash", std::string(64, 'b')},
-                       {"changedAt", "1797000000001-0000-dev_" + std::string(22, 'x')},
-                       {"sha256", std::string(64, 'c')},
-                       {"vector", bytes}}}};
+        const std::size_t row = (rng() % (corpus.ids.size() / 2)) * 2 + 1;
+        json args = upsert_args(corpus, row);
         auto start = Clock::now();
         require(run(d, "upsert_item_embedding", std::move(args)), "upsert_item_embedding");
         times.push_back(ms(Clock::now() - start));
+    }
+    return median(times);
+}
+
+// The keyed anchor: the same replacement (a fresh connection, one transaction, the row deleted and
+// inserted again) with the row id already known, so nothing is searched (items at even positions).
+double time_keyed_replacements(Corpus& corpus, int runs) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const std::size_t row = (rng() % (corpus.ids.size() / 2)) * 2;
+        const std::string hash(64, 'b'), stamp = "1797000000001-0000-dev_" + std::string(22, 'x');
+        auto start = Clock::now();
+        auto db = embedding::open_embedding_index();
+        if (!db.ok()) {
+            std::fprintf(stderr, "%s\n", db.error().c_str());
+            std::exit(1);
+        }
+        sqlite3* c = db->get();
+        sqlite3_exec(c, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+        sqlite3_stmt* remove = nullptr;
+        sqlite3_prepare_v2(c, "DELETE FROM item_embeddings WHERE rowid = ?1", -1, &remove, nullptr);
+        sqlite3_bind_int64(remove, 1, corpus.rows[row]);
+        bool ok = sqlite3_step(remove) == SQLITE_DONE;
+        sqlite3_finalize(remove);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(c,
+                           "INSERT INTO item_embeddings (item_id, vector, model, description_hash, changed_at, sha256) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                           -1, &insert, nullptr);
+        sqlite3_bind_text(insert, 1, corpus.ids[row].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 2, &corpus.vectors[row * kDim], static_cast<int>(kDim * 4), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, kModel.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, hash.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, stamp.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, hash.c_str(), -1, SQLITE_TRANSIENT);
+        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_finalize(insert);
+        corpus.rows[row] = sqlite3_last_insert_rowid(c);
+        ok = ok && sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        times.push_back(ms(Clock::now() - start));
+        if (!ok) {
+            std::fprintf(stderr, "keyed replacement: %s\n", sqlite3_errmsg(c));
+            std::exit(1);
+        }
     }
     return median(times);
 }
@@ -235,32 +297,25 @@ int main() {
                 sqlite3_libversion(), kModel.c_str(), kDim);
     std::printf("Transport: none; every command is called on the dispatcher in this process\n");
     std::printf("Left as fixed: nearest_item_embeddings reads each match's model id from the vector table (the\n"
-                "fixed statement and model id), and upsert_item_embedding first runs the fixed DELETE ... WHERE\n"
-                "item_id, whose cost grows with the table (3, 3b)\n\n");
+                "fixed statement and model id)\n\n");
 
-    // (3) upsert growth.
+    // (3) upsert at three sizes, each beside the keyed anchor.
     Corpus corpus;
-    std::vector<std::pair<double, double>> growth;
-    std::printf("(3) upsert_item_embedding, one command each (replacing an existing item's row), median of 7:\n");
-    for (std::size_t rows : {10000u, 20000u, 50000u}) {
+    std::printf("(3) upsert_item_embedding, one command each (replacing an existing item's row), median of 15,\n"
+                "    beside the keyed anchor (the row id already known), median of 15:\n");
+    double ratio_at_largest = 0;
+    for (std::size_t rows : {1000u, 10000u, 100000u}) {
         fill(corpus, rows);
-        double t = time_upserts(d, corpus, 7);
-        growth.emplace_back(static_cast<double>(rows), t);
-        std::printf("    %6zu rows: %8.2f ms\n", rows, t);
+        time_upserts(d, corpus, 2);  // warm
+        time_keyed_replacements(corpus, 2);
+        const double upsert = time_upserts(d, corpus, 15);
+        const double anchor = time_keyed_replacements(corpus, 15);
+        ratio_at_largest = upsert / anchor;
+        std::printf("    %7zu rows: upsert %7.2f ms, keyed anchor %7.2f ms, ratio %.2f\n", rows, upsert, anchor,
+                    upsert / anchor);
     }
-    // Least-squares line through the three points.
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (auto [x, y] : growth) {
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double n = static_cast<double>(growth.size());
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    const double intercept = (sy - slope * sx) / n;
-    std::printf("    linear fit: %.2f ms + %.4f ms per 1,000 rows; extrapolated: 100,000 rows %.0f ms, 1,000,000 rows %.0f ms\n\n",
-                intercept, slope * 1000, intercept + slope * 1e5, intercept + slope * 1e6);
+    std::printf("    ratio at 100,000 rows: %.2f  (goal: at most 2.00) -> %s\n\n", ratio_at_largest,
+                ratio_at_largest <= 2.0 ? "met" : "MISSED");
 
     // (1) and (2) at 100,000 rows.
     fill(corpus, 100000);
@@ -301,8 +356,6 @@ int main() {
     std::printf("    ratio of the fastest runs: %.2f\n", *std::min_element(native_times.begin(), native_times.end()) /
                                                           *std::min_element(brute_times.begin(), brute_times.end()));
     std::printf("    same item at the same rank in both answers: %zu of %zu\n\n", agreeing, compared);
-
-    std::printf("(3b) upsert_item_embedding at 100,000 rows, median of 3: %.2f ms\n\n", time_upserts(d, corpus, 3));
 
     library_query(d);
 

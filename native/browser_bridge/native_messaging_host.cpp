@@ -56,9 +56,12 @@ void write_heartbeat() {
 }
 
 nlohmann::json answer(const std::vector<std::uint8_t>& body) {
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    // Counted before anything is built: a frame of millions of small values would take many
+    // times its own size once built.
+    if (auto problem = library_inbox::save_limit_problem(text)) return failure_reply(*problem);
     // Nesting is limited while parsing: serialising the entry recurses once per level.
-    auto parsed = parse_limited_json<nlohmann::json>(
-        std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    auto parsed = parse_limited_json<nlohmann::json>(text);
     if (!parsed || !parsed->value.is_object()) return failure_reply(kNotARequest);
     const nlohmann::json& request = parsed->value;
     auto type = request.find("type");

@@ -6,6 +6,7 @@ add_executable(quarn-document-helper
   ${CMAKE_SOURCE_DIR}/native/document_helper/main.cpp
   ${CMAKE_SOURCE_DIR}/native/document_helper/flat_sheets.cpp
   ${CMAKE_SOURCE_DIR}/native/document_helper/office_conversion.cpp
+  ${CMAKE_SOURCE_DIR}/native/document_helper/package_links.cpp
   ${CMAKE_SOURCE_DIR}/native/document_helper/thumbnails.cpp)
 target_link_libraries(quarn-document-helper PRIVATE quarn_core PkgConfig::POPPLER_GLIB PkgConfig::PANGOCAIRO)
 # The app, the test host and the tests find the helper beside themselves; those targets

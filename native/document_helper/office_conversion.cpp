@@ -1,5 +1,7 @@
 #include "document_helper/office_conversion.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "core/child_process.h"
+#include "document_helper/package_links.h"
 #include "library/library_files.h"
 
 namespace quarn::document_helper {
@@ -22,6 +25,7 @@ constexpr std::string_view kProfileSettings = R"(<?xml version="1.0" encoding="U
 <item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>1</value></prop></item>
 <item oor:path="/org.openoffice.Office.Writer/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>0</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true</value></prop></item>
 </oor:items>
 )";
 
@@ -50,6 +54,26 @@ std::string file_url(const fs::path& path) {
     return url;
 }
 
+// The converter (and this helper) lose the network where the system lets a process make a
+// network namespace of its own: nothing a document names can be fetched. Where it does not,
+// the profile's link blocking and the package copy still hold.
+void leave_the_network() {
+    if (::unshare(CLONE_NEWNET) == 0) return;
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return;
+    // The same user and group inside the new user namespace.
+    auto write_to = [](const char* file, const std::string& text) {
+        int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+    };
+    write_to("/proc/self/setgroups", "deny");
+    write_to("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+    write_to("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
 }  // namespace
 
 std::optional<fs::path> convert_with_office(const fs::path& document, const std::string& format,
@@ -65,12 +89,18 @@ std::optional<fs::path> convert_with_office(const fs::path& document, const std:
     if (!library_files::write_whole_file(profile / "user" / "registrymodifications.xcu", kProfileSettings))
         return std::nullopt;
 
-    // The converter reads the document through a link of a plain name, so that an odd
-    // file name never reaches its command line as an option.
+    // The converter reads the document under a plain name, so that an odd file name never
+    // reaches its command line as an option: an Office Open XML package as a copy without
+    // its links out, anything else through a link.
     const fs::path input = work / ("input" + document.extension().string());
     std::error_code ec;
-    fs::create_symlink(fs::absolute(document), input, ec);
-    if (ec) return std::nullopt;
+    if (is_office_open_xml(document)) {
+        if (!copy_without_outside_links(document, input)) return std::nullopt;
+    } else {
+        fs::create_symlink(fs::absolute(document), input, ec);
+        if (ec) return std::nullopt;
+    }
+    leave_the_network();
 
     const std::vector<std::string> args{"-env:UserInstallation=" + file_url(profile),
                                         "--headless",

@@ -1,7 +1,8 @@
 #pragma once
 // Office documents converted by LibreOffice without a display, with a profile of its own
 // made for this run inside the helper's private work folder (macros off, links never
-// updated).
+// updated, linked pictures never loaded), without the network where the system allows,
+// and for Office Open XML from a copy whose relationships lead nowhere outside it.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -18,6 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum class ClipboardFileKind { image, file };
 
+// A picture held on the clipboard as image data (a screenshot, a browser's "Copy image").
+struct ClipboardPicture {
+    std::string type;  // the media type it was offered under, such as "image/png"
+    Bytes bytes;
+};
+
 std::optional<ClipboardFileKind> read_kind(const std::string& wire);
 
 class ClipboardHost {
@@ -31,6 +37,8 @@ public:
     virtual Status write_file(const std::filesystem::path& path) = 0;
     // The clipboard's "text/uri-list" as offered, empty when it holds none.
     virtual Result<std::string> read_uri_list() { return std::string(); }
+    // The first picture the clipboard offers as image data, none when it offers none.
+    virtual Result<std::optional<ClipboardPicture>> read_picture() { return std::optional<ClipboardPicture>(); }
 };
 
 // The host of the running shell; none in the test host.

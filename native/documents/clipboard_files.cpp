@@ -1,7 +1,9 @@
 #include "documents/clipboard_files.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +20,10 @@ constexpr const char* kNoClipboard = "Quarn couldn’t reach the clipboard. Try 
 constexpr const char* kUnreadable = "Quarn couldn't read the copied file.";
 constexpr const char* kTooLarge = "Files can be up to 150 MB.";
 
+// A listed file: a path to read when asked, or a picture's bytes taken from the clipboard.
 struct Listed {
     std::filesystem::path path;
+    std::shared_ptr<const Bytes> bytes;
 };
 
 std::mutex g_mutex;
@@ -75,6 +79,15 @@ std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::string picture_name(const std::string& type) {
+    static const std::map<std::string, std::string> extensions = {
+        {"image/png", "png"},   {"image/jpeg", "jpg"}, {"image/webp", "webp"}, {"image/gif", "gif"},
+        {"image/avif", "avif"}, {"image/bmp", "bmp"},  {"image/tiff", "tiff"},
+    };
+    auto found = extensions.find(type);
+    return "Pasted image." + (found == extensions.end() ? std::string("png") : found->second);
+}
+
 }  // namespace
 
 void to_json(json& j, const ClipboardFile& file) { j = json{{"id", file.id}, {"name", file.name}, {"size", file.size}}; }
@@ -101,13 +114,14 @@ std::vector<std::filesystem::path> paths_of_uri_list(std::string_view text) {
     return paths;
 }
 
-Result<ClipboardFileList> read_clipboard_files(ClipboardHost* host) {
-    if (!host) return error(kNoClipboard);
-    auto uris = host->read_uri_list();
-    if (!uris) return error(uris.error());
+namespace {
+
+// Lists the regular files of a URI list, or else the picture the clipboard holds as image data
+// (with a host); this listing replaces the last one.
+Result<ClipboardFileList> list_files(std::string_view uri_list, ClipboardHost* host) {
     ClipboardFileList list;
     std::map<std::string, Listed> listed;
-    for (const auto& path : paths_of_uri_list(*uris)) {
+    for (const auto& path : paths_of_uri_list(uri_list)) {
         auto size = regular_file_size(path);
         if (!size) continue;
         if (list.files.size() >= kMaxPastedFiles) {
@@ -118,18 +132,66 @@ Result<ClipboardFileList> read_clipboard_files(ClipboardHost* host) {
         listed[file.id] = {path};
         list.files.push_back(std::move(file));
     }
+    if (host && list.files.empty() && list.more == 0) {
+        auto picture = host->read_picture();
+        if (!picture) return error(picture.error());
+        if (*picture && !(*picture)->bytes.empty()) {
+            ClipboardFile file{fresh_id(), picture_name((*picture)->type), (*picture)->bytes.size()};
+            listed[file.id] = {{}, std::make_shared<const Bytes>(std::move((*picture)->bytes))};
+            list.files.push_back(std::move(file));
+        }
+    }
     std::lock_guard lock(g_mutex);
     g_listed = std::move(listed);
     return list;
 }
 
+std::mutex g_drop_mutex;
+std::string g_dropped;
+
+}  // namespace
+
+Result<ClipboardFileList> read_clipboard_files(ClipboardHost* host) {
+    if (!host) return error(kNoClipboard);
+    auto uris = host->read_uri_list();
+    if (!uris) return error(uris.error());
+    return list_files(*uris, host);
+}
+
+void remember_dropped_uri_list(std::string uri_list) {
+    std::lock_guard lock(g_drop_mutex);
+    g_dropped = std::move(uri_list);
+}
+
+bool dropped_files_wanted(std::string_view uri_list) {
+    for (const auto& path : paths_of_uri_list(uri_list))
+        if (regular_file_size(path)) return true;
+    return false;
+}
+
+ClipboardFileList read_dropped_files() {
+    std::string uris;
+    {
+        std::lock_guard lock(g_drop_mutex);
+        uris = std::exchange(g_dropped, {});
+    }
+    // Without a host nothing is read but the files.
+    return *list_files(uris, nullptr);
+}
+
 Result<Bytes> read_clipboard_file(const std::string& id) {
     std::filesystem::path path;
+    std::shared_ptr<const Bytes> held;
     {
         std::lock_guard lock(g_mutex);
         auto found = g_listed.find(id);
         if (found == g_listed.end()) return error(kUnreadable);
         path = found->second.path;
+        held = found->second.bytes;
+    }
+    if (held) {
+        if (held->size() > kMaxPastedFileBytes) return error(kTooLarge);
+        return *held;
     }
     int fd = library_files::open_regular_file(path);
     if (fd < 0) return error(kUnreadable);

@@ -36,10 +36,21 @@ void to_json(json& j, const ClipboardFileList& list);
 // comments, other schemes and malformed lines are left out.
 std::vector<std::filesystem::path> paths_of_uri_list(std::string_view text);
 
-// Lists the regular files on the clipboard; this listing replaces the last one.
+// Lists the regular files on the clipboard; this listing replaces the last one. A clipboard
+// that holds no files but a picture as image data lists that picture, named "Pasted image"
+// with the extension of its type.
 Result<ClipboardFileList> read_clipboard_files(ClipboardHost* host);
 
-// The bytes of a listed file, read now; refused above 150,000,000 bytes.
+// Files dragged in from a file manager: the window keeps the URI list of the drag that is
+// dropped on it, and the page lists its files once, as a paste lists copied files, and takes
+// their bytes by id with `read_clipboard_file`.
+void remember_dropped_uri_list(std::string uri_list);
+// Whether a URI list names a regular file (a drag of files, not of links).
+bool dropped_files_wanted(std::string_view uri_list);
+// Lists the regular files of the last drop and forgets that drop.
+ClipboardFileList read_dropped_files();
+
+// The bytes of a listed file (copied or dropped), read now; refused above 150,000,000 bytes.
 Result<Bytes> read_clipboard_file(const std::string& id);
 
 }  // namespace quarn::clipboard

@@ -1,7 +1,9 @@
 // The GTK clipboard: pictures as "image/png", files as "text/uri-list" and
-// "x-special/gnome-copied-files", both also read back for a paste of copied files. Every
+// "x-special/gnome-copied-files", both also read back for a paste of copied files, and
+// pictures held as image data read for a paste. Every
 // clipboard call runs on the main loop; the data is offered for a clipboard manager to keep
 // once Quarn quits.
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <memory>
@@ -16,6 +18,9 @@ namespace {
 
 constexpr const char* kImageRefused = "Quarn could not write the image to the clipboard.";
 constexpr const char* kFileRefused = "Quarn could not write the file to the clipboard.";
+// Picture types a paste takes from the clipboard, in the order they are preferred.
+constexpr const char* kPictureTypes[] = {"image/png", "image/jpeg", "image/webp", "image/gif",
+                                         "image/avif", "image/bmp", "image/tiff"};
 
 struct Offer {
     std::string type;
@@ -131,6 +136,34 @@ public:
             }
         });
         return text;
+    }
+
+    Result<std::optional<ClipboardPicture>> read_picture() override {
+        std::optional<ClipboardPicture> picture;
+        run_on_main([&] {
+            GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+            GdkAtom* offered = nullptr;
+            gint count = 0;
+            if (!gtk_clipboard_wait_for_targets(clipboard, &offered, &count)) return;
+            std::vector<std::string> names;
+            for (gint i = 0; i < count; ++i) {
+                gchar* name = gdk_atom_name(offered[i]);
+                names.emplace_back(name ? name : "");
+                g_free(name);
+            }
+            g_free(offered);
+            for (const char* type : kPictureTypes) {
+                if (std::find(names.begin(), names.end(), type) == names.end()) continue;
+                GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(type, FALSE));
+                if (!data) continue;
+                gint length = 0;
+                const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+                if (bytes && length > 0) picture = ClipboardPicture{type, Bytes(bytes, bytes + length)};
+                gtk_selection_data_free(data);
+                if (picture) break;
+            }
+        });
+        return picture;
     }
 
     Status write_file(const std::filesystem::path& path) override {

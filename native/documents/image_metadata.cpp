@@ -98,10 +98,16 @@ bool decode_png(const std::uint8_t* data, std::size_t size, std::uint64_t cap, S
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    // Refused by the header's size before libpng allocates its row buffers (no transform
+    // is set, so a decoded row is as long as the header says).
+    const std::uint64_t row_bytes = png_get_rowbytes(png, info);
+    if (row_bytes == 0 || height == 0 || row_bytes > cap / height) png_error(png, "over the pixel cap");
+    // Deflate packs at most 1032 bytes into one: a file too short to hold every row (and
+    // its filter byte) cannot be whole, whatever its header claims.
+    if ((row_bytes + 1) * height / 1032 > size) png_error(png, "shorter than its rows");
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const std::uint64_t row_bytes = png_get_rowbytes(png, info);
-    if (row_bytes == 0 || row_bytes > cap / height) png_error(png, "over the pixel cap");
+    if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "rows of another size");
     row = static_cast<png_bytep>(std::malloc(row_bytes));
     if (!row) png_error(png, "out of memory");
     for (int pass = 0; pass < passes; ++pass)

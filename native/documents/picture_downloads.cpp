@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "core/descriptor_io.h"
 #include "core/home_folder.h"
 #include "library/library_files.h"
@@ -86,6 +88,46 @@ Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder
         bool written = write_all(fd, bytes.data(), bytes.size());
         if (::close(fd) != 0) written = false;
         if (!written) return error("Couldn't save the picture.");
+        return path;
+    }
+}
+
+Result<std::filesystem::path> save_library_file_to_downloads(const std::string& library_path, const std::string& name) {
+    constexpr const char* kNotSaved = "Couldn't save the file to Downloads.";
+    if (!library_files::is_plain_file_name(name)) return error("The file's name isn't a plain file name.");
+    auto source = library_files::resolve(library_files::LibraryRoot::library, library_path);
+    if (!source) return error(source.error());
+    auto folder = downloads_folder();
+    if (!folder) return error("Couldn't find the Downloads folder.");
+    int in = library_files::open_regular_file(*source);
+    if (in < 0) return error("The file isn't there.");
+    for (std::uint64_t n = 1;; ++n) {
+        auto path = *folder / candidate_name(name, n);
+        if (can_stat(path)) continue;
+        int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (out < 0 && errno == EEXIST) continue;
+        if (out < 0) {
+            ::close(in);
+            return error(kNotSaved);
+        }
+        std::vector<char> buffer(256 * 1024);
+        bool copied = true;
+        for (;;) {
+            ssize_t got = ::read(in, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) copied = false;
+            if (got <= 0) break;
+            if (!write_all(out, buffer.data(), static_cast<std::size_t>(got))) {
+                copied = false;
+                break;
+            }
+        }
+        ::close(in);
+        if (::close(out) != 0) copied = false;
+        if (!copied) {
+            ::unlink(path.c_str());
+            return error(kNotSaved);
+        }
         return path;
     }
 }

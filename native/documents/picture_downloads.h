@@ -1,5 +1,6 @@
 #pragma once
-// Pictures made in the page saved into the user's Downloads folder under a free name.
+// Pictures made in the page, and library files, saved into the user's Downloads folder under a
+// free name.
 // A file is always created new: an existing file, folder or link is never written through.
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,10 @@ std::filesystem::path unused_path(const std::filesystem::path& folder, const std
 // Answers the path written.
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& name,
                                              std::span<const std::uint8_t> bytes);
+
+// A library file copied into the Downloads folder under the first free candidate of `name`,
+// read and written a piece at a time. Answers the path written.
+Result<std::filesystem::path> save_library_file_to_downloads(const std::string& library_path, const std::string& name);
 
 // The command's checks in order: the name header, a plain name, the Downloads folder.
 Result<std::string> read_file_name(const Headers& headers);

@@ -27,8 +27,25 @@ const char* const kLegacyExists =
 const char* const kLegacyMove =
     "DELETE FROM item_embeddings; INSERT INTO item_embeddings (item_id, vector, model, description_hash, "
     "changed_at, sha256) SELECT item_id, vector, model, description_hash, changed_at, sha256 FROM embeddings "
-    "WHERE length(vector) = 2048; DROP TABLE embeddings;";
+    "WHERE length(vector) = 2048; DROP TABLE embeddings; DROP TABLE IF EXISTS item_embedding_rows;";
 const char* const kDeleteItem = "DELETE FROM item_embeddings WHERE item_id = ?1";
+
+// The vector table answers `item_id = ?` by reading every row's metadata; this lookup
+// finds an item's row id in one index step instead. It changes in the same transaction
+// as the vector table and is rebuilt from it when missing; the rebuild can run twice
+// (two first calls at once) and leaves the same rows.
+const char* const kRowsExist =
+    "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'item_embedding_rows')";
+const char* const kRowsRebuild =
+    "CREATE TABLE IF NOT EXISTS item_embedding_rows (item_id TEXT PRIMARY KEY NOT NULL, row_id INTEGER NOT NULL) "
+    "WITHOUT ROWID; "
+    "INSERT OR REPLACE INTO item_embedding_rows (item_id, row_id) SELECT item_id, rowid FROM item_embeddings "
+    "ORDER BY rowid; "
+    "DELETE FROM item_embeddings WHERE rowid NOT IN (SELECT row_id FROM item_embedding_rows);";
+const char* const kRowOf = "SELECT row_id FROM item_embedding_rows WHERE item_id = ?1";
+const char* const kDeleteRow = "DELETE FROM item_embeddings WHERE rowid = ?1";
+const char* const kKeepRow = "INSERT OR REPLACE INTO item_embedding_rows (item_id, row_id) VALUES (?1, ?2)";
+const char* const kForgetRow = "DELETE FROM item_embedding_rows WHERE item_id = ?1";
 const char* const kInsertItem =
     "INSERT INTO item_embeddings (item_id, vector, model, description_hash, changed_at, sha256) VALUES (?1, ?2, "
     "?3, ?4, ?5, ?6)";
@@ -129,6 +146,49 @@ bool is_byte_list(const json& v) {
     return std::all_of(v.begin(), v.end(), is_byte);
 }
 
+// The statements that replace or remove one item's vector, prepared once per transaction.
+struct RowStatements {
+    sqlite::Statement row_of, delete_row, delete_item, keep_row, forget_row;
+};
+
+Result<RowStatements> prepare_row_statements(sqlite3* db) {
+    RowStatements out;
+    std::pair<sqlite::Statement*, const char*> all[] = {{&out.row_of, kRowOf},
+                                                        {&out.delete_row, kDeleteRow},
+                                                        {&out.delete_item, kDeleteItem},
+                                                        {&out.keep_row, kKeepRow},
+                                                        {&out.forget_row, kForgetRow}};
+    for (auto& [statement, sql] : all) {
+        auto prepared = prepare(db, sql);
+        if (!prepared.ok()) return error(prepared.error());
+        *statement = std::move(prepared.value());
+    }
+    return out;
+}
+
+// Removes the item's vector row found through the lookup, and its lookup entry. An entry
+// whose row is gone (the vector table changed without the lookup) falls back to the
+// search by item id.
+Status remove_item_row(sqlite3* db, RowStatements& s, const std::string& item_id) {
+    sqlite3_stmt* row_of = s.row_of.get();
+    if (!bind_text(row_of, 1, item_id)) return error(format_database_error(db));
+    int rc = sqlite3_step(row_of);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return error(format_database_error(db));
+    const bool known = rc == SQLITE_ROW;
+    const sqlite3_int64 row = known ? sqlite3_column_int64(row_of, 0) : 0;
+    sqlite3_reset(row_of);
+    if (!known) return {};
+
+    if (sqlite3_bind_int64(s.delete_row.get(), 1, row) != SQLITE_OK) return error(format_database_error(db));
+    if (auto done = step_done(db, s.delete_row.get()); !done.ok()) return done;
+    if (sqlite3_changes(db) == 0) {
+        if (!bind_text(s.delete_item.get(), 1, item_id)) return error(format_database_error(db));
+        if (auto done = step_done(db, s.delete_item.get()); !done.ok()) return done;
+    }
+    if (!bind_text(s.forget_row.get(), 1, item_id)) return error(format_database_error(db));
+    return step_done(db, s.forget_row.get());
+}
+
 const char* const kEmbeddingKeys[5] = {"itemId", "model", "descriptionHash", "changedAt", "sha256"};
 
 }  // namespace
@@ -197,6 +257,16 @@ Status migrate_legacy_embeddings(sqlite3* db) {
     return in_transaction(db, [db] { return exec(db, kLegacyMove); });
 }
 
+Status ensure_row_lookup(sqlite3* db) {
+    auto exists = prepare(db, kRowsExist);
+    if (!exists.ok()) return error(exists.error());
+    if (sqlite3_step(exists->get()) != SQLITE_ROW) return error(format_database_error(db));
+    bool found = sqlite3_column_int(exists->get(), 0) != 0;
+    exists = sqlite::Statement();
+    if (found) return {};
+    return in_transaction(db, [db] { return exec(db, kRowsRebuild); });
+}
+
 Result<sqlite::Connection> open_embedding_index() {
     if (!register_sqlite_vec()) return error("Couldn't register sqlite-vec with SQLite.");
     auto folder = library_files::library_folder();
@@ -216,16 +286,16 @@ Result<sqlite::Connection> open_embedding_index() {
         if (auto done = exec(raw, pragma); !done.ok()) return error(done.error());
     if (auto done = create_item_embedding_table(raw); !done.ok()) return error(done.error());
     if (auto done = migrate_legacy_embeddings(raw); !done.ok()) return error(done.error());
+    if (auto done = ensure_row_lookup(raw); !done.ok()) return error(done.error());
     return db;
 }
 
 Status save_embedding(sqlite3* db, const StoredItemEmbedding& e) {
     if (e.vector.size() != kVectorBytes) return error("An item embedding must contain 512 values.");
     return in_transaction(db, [&]() -> Status {
-        auto remove = prepare(db, kDeleteItem);
-        if (!remove.ok()) return error(remove.error());
-        if (!bind_text(remove->get(), 1, e.item_id)) return error(format_database_error(db));
-        if (auto done = step_done(db, remove->get()); !done.ok()) return done;
+        auto rows = prepare_row_statements(db);
+        if (!rows.ok()) return error(rows.error());
+        if (auto done = remove_item_row(db, rows.value(), e.item_id); !done.ok()) return done;
 
         auto insert = prepare(db, kInsertItem);
         if (!insert.ok()) return error(insert.error());
@@ -235,7 +305,12 @@ Status save_embedding(sqlite3* db, const StoredItemEmbedding& e) {
             !bind_text(st, 3, e.model) || !bind_text(st, 4, e.description_hash) || !bind_text(st, 5, e.changed_at) ||
             !bind_text(st, 6, e.sha256))
             return error(format_database_error(db));
-        return step_done(db, st);
+        if (auto done = step_done(db, st); !done.ok()) return done;
+
+        sqlite3_stmt* keep = rows->keep_row.get();
+        if (!bind_text(keep, 1, e.item_id) || sqlite3_bind_int64(keep, 2, sqlite3_last_insert_rowid(db)) != SQLITE_OK)
+            return error(format_database_error(db));
+        return step_done(db, keep);
     });
 }
 
@@ -325,12 +400,10 @@ Status remove_item_embeddings(const std::vector<std::string>& item_ids) {
     if (!opened.ok()) return error(opened.error());
     sqlite3* db = opened->get();
     return in_transaction(db, [&]() -> Status {
-        auto remove = prepare(db, kDeleteItem);
-        if (!remove.ok()) return error(remove.error());
-        for (const auto& id : item_ids) {
-            if (!bind_text(remove->get(), 1, id)) return error(format_database_error(db));
-            if (auto done = step_done(db, remove->get()); !done.ok()) return done;
-        }
+        auto rows = prepare_row_statements(db);
+        if (!rows.ok()) return error(rows.error());
+        for (const auto& id : item_ids)
+            if (auto done = remove_item_row(db, rows.value(), id); !done.ok()) return done;
         return {};
     });
 }

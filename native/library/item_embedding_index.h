@@ -59,6 +59,8 @@ bool register_sqlite_vec();
 Result<sqlite::Connection> open_embedding_index();
 Status create_item_embedding_table(sqlite3* db);
 Status migrate_legacy_embeddings(sqlite3* db);
+// Creates the item id to row id lookup from the vector table when it is missing.
+Status ensure_row_lookup(sqlite3* db);
 Status save_embedding(sqlite3* db, const StoredItemEmbedding& embedding);
 Result<std::vector<ItemEmbeddingMatch>> nearest_embeddings(sqlite3* db, const std::vector<float>& query,
                                                           const std::string& model, std::uint64_t limit);

@@ -9,7 +9,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +171,34 @@ int hex_value(char c) {
 }
 
 // Size of the folder open at `fd`; takes ownership of `fd`.
+// Removes every stale temporary file in the open folder's tree (links never followed) and
+// closes the folder.
+void sweep_open_folder(int fd, std::int64_t now, std::int64_t stale_seconds) {
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) continue;
+        if (type == DT_DIR || type == DT_UNKNOWN) {
+            int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                sweep_open_folder(child, now, stale_seconds);
+                continue;
+            }
+        }
+        if (!name.ends_with(".partial")) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - static_cast<std::int64_t>(st.st_mtim.tv_sec) >= stale_seconds) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 std::uint64_t size_of_open_folder(int fd) {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -192,7 +224,8 @@ std::uint64_t size_of_open_folder(int fd) {
         if (type == DT_DIR) {
             int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) total += size_of_open_folder(child);
-        } else if (type == DT_REG && have_status && S_ISREG(st.st_mode)) {
+        } else if (type == DT_REG && have_status && S_ISREG(st.st_mode) && !std::string_view(name).ends_with(".partial")) {
+            // A temporary file is a write under way or one that was cut off: no file of the library.
             total += static_cast<std::uint64_t>(st.st_size);
         }
     }
@@ -242,6 +275,26 @@ int open_regular_file(const std::filesystem::path& path) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+void remove_stale_temporaries_below(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    sweep_open_folder(fd, ::time(nullptr), std::chrono::seconds(kStaleTemporaryAge).count());
+}
+
+void sweep_library_folder_once(const std::filesystem::path& folder) {
+    static std::mutex swept_mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(swept_mutex);
+        if (!swept.insert(folder.string()).second) return;
+    }
+    try {
+        std::thread([folder] { remove_stale_temporaries_below(folder); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the next start sweeps.
+    }
 }
 
 void remove_stale_temporaries(const std::filesystem::path& folder) {

@@ -57,6 +57,14 @@ bool create_folders(const std::filesystem::path& folder);
 // targets are always new names, such as the browser-extension inbox).
 void remove_stale_temporaries(const std::filesystem::path& folder);
 
+// Removes the stale temporary files anywhere in a folder's tree; links are never followed.
+void remove_stale_temporaries_below(const std::filesystem::path& folder);
+
+// The same for the library folder, on a thread of its own, once per folder and process:
+// run when a page opens the library, so that writes cut off by a crash or a kill leave
+// nothing behind for longer than the stale age.
+void sweep_library_folder_once(const std::filesystem::path& folder);
+
 // Opens a file for reading without waiting (a FIFO would block the open) and refuses
 // anything that is not a regular file. -1 on failure, with errno ENOENT for a missing path.
 int open_regular_file(const std::filesystem::path& path);
@@ -67,7 +75,8 @@ bool is_plain_file_name(std::string_view name);
 // The percent-decoded value of a request header of a raw-body command.
 Result<std::string> header(const Headers& headers, std::string_view name);
 
-// Total bytes of the regular files in a folder tree; links are never followed. Never fails.
+// Total bytes of the regular files in a folder tree, temporary ".partial" files left out;
+// links are never followed. Never fails.
 std::uint64_t folder_size(const std::filesystem::path& folder);
 
 // The listing filter: true when a folder listing shows an entry of this name.

@@ -2,11 +2,13 @@
 // What the panel commands ask of the window shell: the displays and the pointer, and the
 // four panels by label (size, position, showing, key focus, dragging). The GTK shell
 // implements it (panels_gtk.cpp); tests use a fake.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
+#include "shell/shell_services.h"
 
 namespace quarn {
 
@@ -57,6 +59,11 @@ public:
     virtual Status hide(const std::string& label) = 0;
     // A user drag of the panel: it follows the pointer until the button is released.
     virtual Status start_drag(const std::string& label) = 0;
+    // Presses on the panel's page inside the region drag the panel from the press itself.
+    virtual Status set_drag_region(const std::string& label, const DragRegion& region) = 0;
+    // Has every panel that was never shown draw its page once, out of sight, so that its first
+    // showing draws at once; `done` runs when all of them have.
+    virtual void draw_unseen(std::function<void()> done) { done(); }
 };
 
 }  // namespace quarn

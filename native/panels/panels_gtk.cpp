@@ -1,6 +1,7 @@
 // The floating panels on GTK 3 (X11): undecorated windows kept above the others, outside
 // the taskbar and pager, placed by the program and shown without or with the keyboard.
 #include <cmath>
+#include <deque>
 #include <map>
 
 #include "panels/floating_panels.h"
@@ -23,6 +24,10 @@ struct Panel {
     PanelSpec spec;
     PanelFrame frame;      // the last size and position set, or reported by the window manager
     PressedButton press;   // the last button press on the panel's page
+    DragRegion drag;       // where a press drags the panel at once
+    bool shown = false;    // shown at least once, its page drawn on the screen
+    bool unseen = false;   // mapped out of sight to draw its page once
+    guint unseen_timeout = 0;
 };
 
 constexpr int kStatusLevel = 25;
@@ -86,6 +91,7 @@ public:
         hold_size(window, w.size.width, w.size.height);
 
         Panel& p = panels_[spec.label];
+        order_.push_back(spec.label);
         p.spec = spec;
         p.frame = {0, 0, static_cast<double>(w.size.width), static_cast<double>(w.size.height)};
 
@@ -100,8 +106,7 @@ public:
                          self);
         g_signal_connect(view, "button-press-event",
                          G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* e, gpointer data) -> gboolean {
-                             static_cast<GtkPanelHost*>(data)->pressed(widget, e);
-                             return FALSE;
+                             return static_cast<GtkPanelHost*>(data)->pressed(widget, e);
                          }),
                          self);
         return {};
@@ -173,6 +178,8 @@ public:
         Panel* p = find(label);
         if (!p) return error(floating_panels::not_available(label));
         GtkWindow* window = shell_.gtk_window(label);
+        p->shown = true;
+        if (p->unseen) end_unseen(*p, false);
         gtk_widget_realize(GTK_WIDGET(window));
         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
         if (!p->spec.all_workspaces && gdk && GDK_IS_X11_WINDOW(gdk)) gdk_x11_window_move_to_current_desktop(gdk);
@@ -194,9 +201,22 @@ public:
     }
 
     Status hide(const std::string& label) override {
-        if (!find(label)) return error(floating_panels::not_available(label));
+        Panel* p = find(label);
+        if (!p) return error(floating_panels::not_available(label));
+        if (p->unseen) end_unseen(*p, false);
         gtk_widget_hide(GTK_WIDGET(shell_.gtk_window(label)));
         return {};
+    }
+
+    // A web view draws nothing while its window is unmapped, and its first frame after the
+    // first map takes seconds (its drawing surfaces are made then): each panel is mapped once
+    // at start with empty drawing and input shapes, so nothing shows and nothing is hit, until
+    // its page has drawn a frame; then it is unmapped. One panel at a time.
+    void draw_unseen(std::function<void()> done) override {
+        for (const auto& label : order_)
+            if (Panel* p = find(label); p && !p->shown) unseen_queue_.push_back(label);
+        unseen_done_ = std::move(done);
+        next_unseen();
     }
 
     Status start_drag(const std::string& label) override {
@@ -217,7 +237,76 @@ public:
         return {};
     }
 
+    Status set_drag_region(const std::string& label, const DragRegion& region) override {
+        Panel* p = find(label);
+        if (!p) return error(floating_panels::not_available(label));
+        p->drag = region;
+        return {};
+    }
+
 private:
+    void next_unseen() {
+        while (!unseen_queue_.empty()) {
+            const std::string label = unseen_queue_.front();
+            unseen_queue_.pop_front();
+            if (Panel* p = find(label); p && !p->shown && !gtk_widget_get_visible(GTK_WIDGET(shell_.gtk_window(label)))) {
+                begin_unseen(*p);
+                return;
+            }
+        }
+        if (auto done = std::move(unseen_done_)) {
+            unseen_done_ = nullptr;
+            done();
+        }
+    }
+
+    static void set_shapes(GtkWidget* window, bool empty) {
+        cairo_region_t* none = empty ? cairo_region_create() : nullptr;
+        gtk_widget_shape_combine_region(window, none);
+        gtk_widget_input_shape_combine_region(window, none);
+        if (none) cairo_region_destroy(none);
+    }
+
+    void begin_unseen(Panel& p) {
+        const std::string label = p.spec.label;
+        GtkWidget* window = GTK_WIDGET(shell_.gtk_window(label));
+        WebKitWebView* view = shell_.gtk_view(label);
+        p.unseen = true;
+        set_shapes(window, true);
+        gtk_window_move(GTK_WINDOW(window), static_cast<int>(p.frame.x), static_cast<int>(p.frame.y));
+        gtk_widget_show(window);
+        unseen_label_ = label;
+        // A page that never draws is given up on.
+        p.unseen_timeout = g_timeout_add_seconds(
+            20,
+            +[](gpointer data) -> gboolean {
+                auto* self = static_cast<GtkPanelHost*>(data);
+                if (Panel* q = self->find(self->unseen_label_)) {
+                    q->unseen_timeout = 0;  // this source ends by returning
+                    self->end_unseen(*q, true);
+                }
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        after_drawn_frame(view, [this, label] {
+            if (unseen_label_ != label) return;
+            if (Panel* q = find(label)) end_unseen(*q, true);
+        });
+    }
+
+    // `hide`: the panel is still only drawing out of sight, and goes back to hidden.
+    void end_unseen(Panel& p, bool hide) {
+        if (!p.unseen) return;
+        p.unseen = false;
+        if (p.unseen_timeout) g_source_remove(p.unseen_timeout);
+        p.unseen_timeout = 0;
+        GtkWidget* window = GTK_WIDGET(shell_.gtk_window(p.spec.label));
+        if (hide) gtk_widget_hide(window);
+        set_shapes(window, false);
+        unseen_label_.clear();
+        next_unseen();
+    }
+
     Panel* find(const std::string& label) {
         auto it = panels_.find(label);
         if (it == panels_.end() || !shell_.gtk_window(label)) return nullptr;
@@ -245,14 +334,24 @@ private:
         p->frame.height = e->height;
     }
 
-    void pressed(GtkWidget* widget, GdkEventButton* e) {
+    // A press in the page's drag region starts the window manager's move from this very
+    // press, while the button is surely held, and the page does not see it; any other press
+    // is kept for a drag the page asks for.
+    gboolean pressed(GtkWidget* widget, GdkEventButton* e) {
         Panel* p = find(label_of(widget));
-        if (!p || e->type != GDK_BUTTON_PRESS) return;
+        if (!p || e->type != GDK_BUTTON_PRESS) return FALSE;
         p->press = {e->button, static_cast<int>(e->x_root), static_cast<int>(e->y_root), e->time};
+        if (e->button != GDK_BUTTON_PRIMARY || !p->drag.contains(e->x, e->y)) return FALSE;
+        gtk_window_begin_move_drag(shell_.gtk_window(p->spec.label), GDK_BUTTON_PRIMARY, p->press.x_root, p->press.y_root, e->time);
+        return TRUE;
     }
 
     GtkShell& shell_;
     std::map<std::string, Panel> panels_;
+    std::vector<std::string> order_;  // as made
+    std::deque<std::string> unseen_queue_;
+    std::string unseen_label_;        // the panel drawing out of sight
+    std::function<void()> unseen_done_;
 };
 
 }  // namespace

@@ -581,10 +581,15 @@ void Client::read_body(const std::string& owner, std::uint64_t id, std::function
         if (!t || !t->head_ready || t->on_chunk) {
             now = Error{kNoSuchRequest};
         } else if (!t->chunks.empty()) {
+            // Everything buffered goes in one answer (at most about kHighWater), so a large
+            // body crosses to the page in few reads.
             Bytes chunk = std::move(t->chunks.front());
             t->chunks.pop_front();
-            t->buffered -= chunk.size();
-            if (t->paused && t->buffered < kLowWater) {
+            chunk.reserve(t->buffered);
+            for (const Bytes& next : t->chunks) chunk.insert(chunk.end(), next.begin(), next.end());
+            t->chunks.clear();
+            t->buffered = 0;
+            if (t->paused) {
                 t->paused = false;
                 impl_->to_resume.push_back(t);
                 resume = true;
@@ -637,6 +642,12 @@ void Client::forget_owner(const std::string& owner) {
 std::size_t Client::live_requests() {
     std::lock_guard lock(impl_->mutex);
     return impl_->transfers.size();
+}
+
+std::size_t Client::buffered_bytes(const std::string& owner, std::uint64_t id) {
+    std::lock_guard lock(impl_->mutex);
+    auto t = impl_->find(owner, id);
+    return t ? t->buffered : 0;
 }
 
 }  // namespace quarn::http_fetch

@@ -70,7 +70,8 @@ public:
     Result<std::uint64_t> open(const std::string& owner, Request request, ScopeCheck scope);
     // Connects and sends; `done` gets the final head or a sentence with kSendFailure.
     void send(const std::string& owner, std::uint64_t id, std::function<void(Result<ResponseHead>)> done);
-    // The next piece of the body; an empty one at the end, after which the id is gone.
+    // The body buffered so far (at least one piece, waiting for it when none has come), in one
+    // piece; an empty one at the end, after which the id is gone.
     void read_body(const std::string& owner, std::uint64_t id, std::function<void(Result<Bytes>)> done);
     // Stops the request wherever it is and forgets it; waiting calls are answered.
     void cancel(const std::string& owner, std::uint64_t id);
@@ -78,6 +79,8 @@ public:
     void forget_owner(const std::string& owner);
     // Requests not yet forgotten (for tests).
     std::size_t live_requests();
+    // Body bytes received and not yet read (for tests).
+    std::size_t buffered_bytes(const std::string& owner, std::uint64_t id);
 
     struct Impl;
 

@@ -231,14 +231,21 @@ Result<std::string> wait_for_oauth_redirect(OAuthRedirects& redirects, std::uint
     {
         std::lock_guard lock(redirects.listeners_mutex);
         auto it = redirects.listeners.find(port);
-        if (it == redirects.listeners.end()) return error(kFinished);
-        listener = it->second;
-        redirects.listeners.erase(it);
+        if (it != redirects.listeners.end()) {
+            listener = it->second;
+            redirects.listeners.erase(it);
+        }
     }
     std::shared_ptr<std::atomic<bool>> flag;
     {
         std::lock_guard lock(redirects.flags_mutex);
         auto it = redirects.cancel_flags.find(port);
+        if (listener < 0) {
+            // A listener closed by a cancel before any wait leaves its set flag behind.
+            if (it == redirects.cancel_flags.end() || !it->second->load()) return error(kFinished);
+            redirects.cancel_flags.erase(it);
+            return error("cancelled");
+        }
         flag = it != redirects.cancel_flags.end() ? it->second : std::make_shared<std::atomic<bool>>(false);
     }
     auto result = accept_redirect(listener, *flag, limits);
@@ -252,9 +259,23 @@ Result<std::string> wait_for_oauth_redirect(OAuthRedirects& redirects, std::uint
 }
 
 void cancel_oauth_redirect(OAuthRedirects& redirects, std::uint16_t port) {
-    std::lock_guard lock(redirects.flags_mutex);
-    auto it = redirects.cancel_flags.find(port);
-    if (it != redirects.cancel_flags.end()) it->second->store(true);
+    {
+        std::lock_guard lock(redirects.flags_mutex);
+        auto it = redirects.cancel_flags.find(port);
+        if (it == redirects.cancel_flags.end()) return;
+        it->second->store(true);
+    }
+    // A listener no wait has taken yet is closed here; a running wait sees the flag and
+    // closes its own.
+    int listener = -1;
+    {
+        std::lock_guard lock(redirects.listeners_mutex);
+        auto it = redirects.listeners.find(port);
+        if (it == redirects.listeners.end()) return;
+        listener = it->second;
+        redirects.listeners.erase(it);
+    }
+    ::close(listener);
 }
 
 }  // namespace quarn::oauth_redirect

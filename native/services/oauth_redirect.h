@@ -71,7 +71,8 @@ Result<std::string> accept_redirect(int listener, const std::atomic<bool>& cance
 Result<std::string> wait_for_oauth_redirect(OAuthRedirects& redirects, std::uint16_t port,
                                             const AcceptLimits& limits = {});
 
-// Sets the port's cancel flag; an unknown port is ignored.
+// Sets the port's cancel flag and closes its listener when no wait has taken it yet (a
+// later wait then answers "cancelled"); an unknown port is ignored.
 void cancel_oauth_redirect(OAuthRedirects& redirects, std::uint16_t port);
 
 }  // namespace quarn::oauth_redirect

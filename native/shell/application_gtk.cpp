@@ -126,6 +126,7 @@ gboolean on_ready(gpointer data) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+    transcription::set_thread_waiting_policy();
     process_restart::remember(argc, argv);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     startup::Launch launch = startup::read_launch(args);

@@ -13,6 +13,7 @@
 #include "library/item_embedding_index.h"
 #include "library/library_index.h"
 #include "library/library_files.h"
+#include "library/unrecorded_items.h"
 #include "panels/capture_files.h"
 #include "panels/panel_commands.h"
 #include "services/network.h"
@@ -80,11 +81,49 @@ Answer remove_library_path(const Invocation& inv) {
     return answer(library_files::remove_library_path(root_of(inv), inv.string("path")));
 }
 
+// The batch forms take the paths in order; a list longer than kMaxPathsAtOnce is refused.
+constexpr std::size_t kMaxPathsAtOnce = 1000;
+constexpr const char* kTooManyPaths = "Ask for at most 1,000 library files at once.";
+
+// Each path's text ({"text": the text, or null when missing}) or its failure ({"error": ...}).
+Answer read_library_texts(const Invocation& inv) {
+    const json& paths = inv["paths"];
+    if (paths.size() > kMaxPathsAtOnce) return Answer::reject(kTooManyPaths);
+    const auto root = root_of(inv);
+    json answers = json::array();
+    for (const auto& path : paths) {
+        auto text = library_files::read_library_text(root, path.get<std::string>());
+        if (!text) answers.push_back({{"error", text.error()}});
+        else answers.push_back({{"text", *text ? json(std::move(**text)) : json(nullptr)}});
+    }
+    return Answer::of(std::move(answers));
+}
+
+// Removes the paths in order and stops at the first that could not be removed:
+// {"removed": how many went} and, after a failure, {"error": its sentence}.
+Answer remove_library_paths(const Invocation& inv) {
+    const json& paths = inv["paths"];
+    if (paths.size() > kMaxPathsAtOnce) return Answer::reject(kTooManyPaths);
+    const auto root = root_of(inv);
+    std::size_t removed = 0;
+    for (const auto& path : paths) {
+        auto done = library_files::remove_library_path(root, path.get<std::string>());
+        if (!done) return Answer::of(json{{"removed", removed}, {"error", done.error()}});
+        ++removed;
+    }
+    return Answer::of(json{{"removed", removed}});
+}
+
 Answer list_library_folder(const Invocation& inv) {
     return answer(library_files::list_library_folder(root_of(inv), inv.string("path")));
 }
 
-Answer library_folder_path(const Invocation&) { return answer(library_files::library_folder_path()); }
+// Every page asks for the folder as it opens the library: the first ask of this process
+// also sweeps the temporary files that interrupted writes left.
+Answer library_folder_path(const Invocation&) {
+    if (auto folder = library_files::library_folder()) library_files::sweep_library_folder_once(*folder);
+    return answer(library_files::library_folder_path());
+}
 
 Answer library_folder_size(const Invocation&) { return answer(library_files::library_folder_size()); }
 
@@ -143,8 +182,12 @@ std::vector<Command> build_table() {
     add_raw("write_library_bytes", Async, "Send the file as raw bytes.", write_library_bytes);
     add("remove_library_path", Async, {root_arg(), arg::string("path")}, remove_library_path);
     add("list_library_folder", Async, {root_arg(), arg::string("path")}, list_library_folder);
+    add("read_library_texts", Async, {root_arg(), arg::string_array("paths")}, read_library_texts);
+    add("remove_library_paths", Async, {root_arg(), arg::string_array("paths")}, remove_library_paths);
     add("library_folder_path", Sync, {}, library_folder_path);
     add("library_folder_size", Async, {}, library_folder_size);
+    add("sweep_unrecorded_item_folders", Async, {},
+        [](const Invocation&) { return answer(unrecorded_items::sweep_unrecorded_item_folders()); });
 
     // Library index and embedding index
     add("query_library_database", Async,
@@ -284,11 +327,20 @@ std::vector<Command> build_table() {
     add("read_clipboard_files", Async, {}, [](const Invocation&) {
         return answer(clipboard::read_clipboard_files(clipboard::installed_host()));
     });
+    add("read_dropped_files", Async, {}, [](const Invocation&) {
+        return answer(Result<clipboard::ClipboardFileList>(clipboard::read_dropped_files()));
+    });
     add("read_clipboard_file", Async, {arg::string("id")},
         [](const Invocation& inv) { return answer(clipboard::read_clipboard_file(inv.string("id"))); });
     add_raw("save_picture_to_downloads", Async, "Send the picture as raw bytes.", [](const Invocation& inv) {
         return answer(picture_downloads::save_picture_to_downloads(inv.call.headers, inv.call.bytes));
     });
+    add("save_library_file_to_downloads", Async, {arg::string("path"), arg::string("fileName")},
+        [](const Invocation& inv) {
+            auto saved = picture_downloads::save_library_file_to_downloads(inv.string("path"), inv.string("fileName"));
+            if (!saved) return Answer::reject(saved.error());
+            return Answer::of(saved->string());
+        });
     add_raw("extract_image_metadata", Async, "Send the image as raw binary data.", extract_image_metadata);
     add("write_document_preview", Async, {arg::string("path")}, [](const Invocation& inv) {
         return answer(document_previews::write_document_preview(document_previews::installed_tool(), inv.string("path")));

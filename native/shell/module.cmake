@@ -7,3 +7,6 @@ list(FILTER QUARN_CONFIG_SOURCES EXCLUDE REGEX "/web_asset_tool\\.cpp$")
 target_sources(quarn_core PRIVATE ${QUARN_CONFIG_SOURCES})
 target_include_directories(quarn_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quarn_core PUBLIC PkgConfig::BROTLI OpenSSL::Crypto)
+
+# The loopback server of library media (native/shell/media_server.cpp).
+target_link_libraries(quarn_core PUBLIC PkgConfig::HTTPLIB)

@@ -187,7 +187,8 @@ void opener(const std::string& op, const std::vector<const capabilities::Grant*>
         if (given.empty()) return resolve(missing(op, "a path"));
         std::vector<fs::path> paths;
         for (const auto& p : given) {
-            auto admitted = asset_scope::admit(p);
+            // The library folder itself is shown too: the sidebar's Show in Files shows it.
+            auto admitted = asset_scope::admit_folder_or_inside(p);
             if (!admitted) return resolve(Answer::reject("This window may not show " + p + "."));
             paths.push_back(*admitted);
         }

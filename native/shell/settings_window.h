@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: made on demand at its size and centred, or brought forward and
-// pointed at a section.
+// The settings window: made ahead hidden, or on demand, at its size and centred; brought
+// forward and pointed at a section.
 #include <optional>
 #include <string>
 
@@ -19,6 +19,9 @@ bool counts_as_section(const std::string& section);
 std::string page_for(const std::optional<std::string>& section);
 
 WindowSpec window_spec(const std::optional<std::string>& section);
+
+// Makes the window hidden with its page loaded, unless it exists.
+Status preload(ShellServices* shell);
 
 Status open(ShellServices* shell, const std::optional<std::string>& section);
 

@@ -8,12 +8,16 @@
 
 #include "config/app_config.h"
 #include "config/web_asset_table.h"
+#include "documents/clipboard_files.h"
 #include "core/app_identity.h"
 #include "shell/asset_protocol.h"
 #include "shell/ipc_protocol.h"
 #include "shell/navigation_rules.h"
 #include "shell/plugin_operations.h"
+#include "shell/settings_window.h"
 #include "shell/shell_operations.h"
+#include "shell/tray.h"
+#include "shell/window_fit.h"
 #include "shell/web_notifications_gtk.h"
 
 namespace quarn::shell {
@@ -166,6 +170,53 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
 }
 
+// The web view's own menu (Back, Forward, Reload and the like) never shows: the pages open
+// their own menus. A text field keeps its editing entries, and selected text its Copy.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+    static constexpr WebKitContextMenuAction kEditing[] = {
+        WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+        WEBKIT_CONTEXT_MENU_ACTION_DELETE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL};
+    const bool editable = webkit_hit_test_result_context_is_editable(hit);
+    const bool selection = webkit_hit_test_result_context_is_selection(hit);
+    if (!editable && !selection) return TRUE;
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* i = items; i; i = i->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
+        const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+        bool keep = false;
+        for (auto kept : kEditing)
+            if (action == kept && (editable || kept == WEBKIT_CONTEXT_MENU_ACTION_COPY)) keep = true;
+        if (!keep) webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;
+}
+
+// A drag from a file manager offers the files' addresses only, and the page gets no files
+// from it: the view keeps the addresses it receives, tells the page whether they name files,
+// and hands them to the page's drop when the drag is dropped on it.
+void on_drag_data_received(WebKitWebView* view, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer) {
+    if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return;
+    std::string list;
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+        for (gchar** u = uris; *u; ++u) list += std::string(*u) + "\r\n";
+        g_strfreev(uris);
+    }
+    const bool files = clipboard::dropped_files_wanted(list);
+    g_object_set_data_full(G_OBJECT(view), "quarn-drag-uris", g_strdup(list.c_str()), g_free);
+    const std::string mark = std::string("document.documentElement.dataset.quarnDragFiles = \"") +
+                             (files ? "true" : "false") + "\";";
+    webkit_web_view_evaluate_javascript(view, mark.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean on_drag_drop(WebKitWebView* view, GdkDragContext*, gint, gint, guint, gpointer) {
+    auto* uris = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "quarn-drag-uris"));
+    clipboard::remember_dropped_uri_list(uris ? uris : "");
+    g_object_set_data(G_OBJECT(view), "quarn-drag-uris", nullptr);
+    return FALSE;  // the page's own drop goes on
+}
+
 // Marks our pages with the platform, their window's label, whether the screen shows
 // transparency (a panel paints its own surface where it does not) and the native clipboard
 // commands (the web clipboard cannot carry files).
@@ -199,6 +250,26 @@ void disable_hidden_throttling(WebKitSettings* settings) {
 }
 
 }  // namespace
+
+void after_drawn_frame(WebKitWebView* view, std::function<void()> then) {
+    // Two animation frames: by the second the page's first frame is drawn and handed over; a
+    // little later the window shows it.
+    webkit_web_view_call_async_javascript_function(
+        view, "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;", -1,
+        nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            if (JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
+                g_object_unref(v);
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 300,
+                +[](gpointer d) -> gboolean {
+                    (*static_cast<std::function<void()>*>(d))();
+                    return G_SOURCE_REMOVE;
+                },
+                data, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+        },
+        new std::function<void()>(std::move(then)));
+}
 
 void apply_desktop_theme(GtkShell* shell) {
     GtkSettings* gs = gtk_settings_get_default();
@@ -297,6 +368,13 @@ void GtkShell::follow_screen_composition() {
     GdkScreen* screen = gdk_screen_get_default();
     if (!screen) return;
     composited_ = gdk_screen_is_composited(screen);
+    // A screen that changes size or monitors: every window fits the room there is now.
+    auto refit_all = G_CALLBACK(+[](GdkScreen*, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        for (auto& [label, w] : shell->windows_) shell->refit(w);
+    });
+    g_signal_connect(screen, "monitors-changed", refit_all, this);
+    g_signal_connect(screen, "size-changed", refit_all, this);
     g_signal_connect(screen, "composited-changed", G_CALLBACK(+[](GdkScreen* s, gpointer self) {
                          static_cast<GtkShell*>(self)->composition_changed(gdk_screen_is_composited(s));
                      }),
@@ -349,6 +427,9 @@ WebKitWebView* GtkShell::make_view(const std::string& label, WebKitWebView* rela
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), nullptr);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
     route_web_notifications(view, label);
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer self) {
                          static_cast<GtkShell*>(self)->close_requested(label_of(v));
@@ -356,11 +437,16 @@ WebKitWebView* GtkShell::make_view(const std::string& label, WebKitWebView* rela
                      this);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer self) {
                          if (e == WEBKIT_LOAD_STARTED) static_cast<GtkShell*>(self)->page_started(label_of(v));
+                         if (e == WEBKIT_LOAD_FINISHED) static_cast<GtkShell*>(self)->page_loaded(label_of(v));
                      }),
                      this);
     g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
-                         std::cerr << "The page of the " << label_of(v) << " window stopped; loading it again.\n";
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer) {
+                         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED               ? "it crashed"
+                                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
+                                                                                                : "it was ended";
+                         std::cerr << "The page of the " << label_of(v) << " window stopped (" << why
+                                   << "); loading it again.\n";
                          webkit_web_view_reload(v);
                      }),
                      nullptr);
@@ -388,7 +474,6 @@ Status GtkShell::create_window(const WindowSpec& spec) {
     if (find(spec.label)) return error("A window named \"" + spec.label + "\" exists already.");
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(win), spec.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(win), spec.size.width, spec.size.height);
     gtk_window_set_resizable(GTK_WINDOW(win), spec.resizable);
     gtk_window_set_decorated(GTK_WINDOW(win), spec.decorated);
     gtk_window_set_keep_above(GTK_WINDOW(win), spec.keep_above);
@@ -422,11 +507,30 @@ Status GtkShell::create_window(const WindowSpec& spec) {
     w.min_size = spec.min_size;
     w.max_size = spec.max_size;
     apply_geometry(w);
+    const WindowSize first = window_fit::size_within(spec.size, limits_of(w), room(w));
+    gtk_window_set_default_size(GTK_WINDOW(win), first.width, first.height);
     g_object_set_data_full(G_OBJECT(win), kLabelKey, g_strdup(spec.label.c_str()), g_free);
 
     g_signal_connect(win, "size-allocate", G_CALLBACK(+[](GtkWidget* widget, GdkRectangle*, gpointer self) {
                          auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kLabelKey));
                          static_cast<GtkShell*>(self)->size_allocated(label ? label : "");
+                     }),
+                     this);
+    // Framed by the window manager, maximised or back: the limits are set again for the room.
+    g_signal_connect(win, "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
+                         auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kLabelKey));
+                         auto* shell = static_cast<GtkShell*>(self);
+                         if (Window* found = shell->find(label ? label : "")) shell->refit(*found);
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(win, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* e, gpointer self) -> gboolean {
+                         if (!(e->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))) return FALSE;
+                         auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kLabelKey));
+                         auto* shell = static_cast<GtkShell*>(self);
+                         if (Window* found = shell->find(label ? label : "")) shell->apply_geometry(*found);
+                         return FALSE;
                      }),
                      this);
     g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
@@ -445,20 +549,10 @@ Status GtkShell::create_window(const WindowSpec& spec) {
                          static_cast<GtkShell*>(self)->window_destroyed(label ? label : "");
                      }),
                      this);
-    // Many desktops show no tray: Ctrl+W closes (the main window hides) and Ctrl+Q quits.
+    // Many desktops show no tray: Ctrl+W closes (the main window hides), and the key
+    // equivalents shown in the tray menu work in every window of ours.
     g_signal_connect(win, "key-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* key, gpointer self) -> gboolean {
-                         if (!(key->state & GDK_CONTROL_MASK) || (key->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK)))
-                             return FALSE;
-                         guint k = gdk_keyval_to_lower(key->keyval);
-                         if (k == GDK_KEY_w) {
-                             gtk_window_close(GTK_WINDOW(widget));
-                             return TRUE;
-                         }
-                         if (k == GDK_KEY_q) {
-                             static_cast<GtkShell*>(self)->quit(0);
-                             return TRUE;
-                         }
-                         return FALSE;
+                         return static_cast<GtkShell*>(self)->key_pressed(GTK_WINDOW(widget), key);
                      }),
                      this);
 
@@ -469,22 +563,73 @@ Status GtkShell::create_window(const WindowSpec& spec) {
     return {};
 }
 
+// The work area of the monitor the window is on (the primary one before it is shown).
+GdkRectangle GtkShell::work_area(const Window& w) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{0, 0, 0, 0};
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
+// The inner size that fits in the work area with the window's frame.
+WindowSize GtkShell::room(const Window& w) {
+    const GdkRectangle area = work_area(w);
+    if (area.width <= 0 || area.height <= 0) return {1 << 16, 1 << 16};
+    return {std::max(1, area.width - w.frame.width), std::max(1, area.height - w.frame.height)};
+}
+
+window_fit::Limits GtkShell::limits_of(const Window& w, bool own) {
+    const auto& min_size = w.fixed_size && !own ? w.fixed_size : w.min_size;
+    const auto& max_size = w.fixed_size && !own ? w.fixed_size : w.max_size;
+    // The window system's state: GTK's own flag follows only after the state event.
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    const bool filling = gdk && (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
+    return window_fit::limits(min_size, max_size, room(w), filling);
+}
+
 void GtkShell::apply_geometry(Window& w) {
     GdkGeometry g{};
     int mask = 0;
-    const auto& min_size = w.fixed_size ? w.fixed_size : w.min_size;
-    const auto& max_size = w.fixed_size ? w.fixed_size : w.max_size;
-    if (min_size) {
-        g.min_width = min_size->width;
-        g.min_height = min_size->height;
+    const auto limits = limits_of(w);
+    if (limits.min) {
+        g.min_width = limits.min->width;
+        g.min_height = limits.min->height;
         mask |= GDK_HINT_MIN_SIZE;
     }
-    if (max_size) {
-        g.max_width = max_size->width;
-        g.max_height = max_size->height;
+    if (limits.max) {
+        g.max_width = limits.max->width;
+        g.max_height = limits.max->height;
         mask |= GDK_HINT_MAX_SIZE;
     }
     gtk_window_set_geometry_hints(w.window, nullptr, &g, static_cast<GdkWindowHints>(mask));
+}
+
+// Once the window manager has framed the window, or the screen changed: the limits follow
+// the room there is, and a window larger than that room is brought inside the work area.
+void GtkShell::refit(Window& w) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    if (!gdk || !gtk_widget_get_mapped(GTK_WIDGET(w.window))) return;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    WindowSize inner{};
+    gtk_window_get_size(w.window, &inner.width, &inner.height);
+    w.frame = {std::max(0, frame.width - inner.width), std::max(0, frame.height - inner.height)};
+    apply_geometry(w);
+    if (gtk_window_is_maximized(w.window)) return;
+    const WindowSize fits = room(w);
+    const WindowSize now = coming_size(w);
+    if (now.width <= fits.width && now.height <= fits.height) return;
+    const WindowSize size = window_fit::size_within(now, limits_of(w), fits);
+    gtk_window_resize(w.window, size.width, size.height);
+    forget_request(w);
+    w.requested_size = size;
+    const GdkRectangle area = work_area(w);
+    const int x = std::clamp(frame.x, area.x, std::max(area.x, area.x + area.width - size.width - w.frame.width));
+    const int y = std::clamp(frame.y, area.y, std::max(area.y, area.y + area.height - size.height - w.frame.height));
+    gtk_window_move(w.window, x, y);
 }
 
 GtkShell::Window* GtkShell::find(const std::string& label) {
@@ -619,16 +764,15 @@ WindowSize GtkShell::coming_size(const Window& w) {
 Status GtkShell::set_window_size(const std::string& label, WindowSize size) {
     auto w = window(label);
     if (!w) return Error{w.error()};
-    // The window system keeps a window within its limits: expect the size it will give.
-    WindowSize expected = size;
-    if (const auto& lo = (*w)->min_size) expected = {std::max(expected.width, lo->width), std::max(expected.height, lo->height)};
-    if (const auto& hi = (*w)->max_size) expected = {std::min(expected.width, hi->width), std::min(expected.height, hi->height)};
+    // The window system keeps a window within its limits, and ours keep it on the screen:
+    // expect the size it will give.
+    WindowSize expected = window_fit::size_within(size, limits_of(**w, true), room(**w));
     // A window that is not resizable is fixed at the new size.
     if ((*w)->fixed_size) {
         (*w)->fixed_size = expected;
         apply_geometry(**w);
     }
-    gtk_window_resize((*w)->window, size.width, size.height);
+    gtk_window_resize((*w)->window, expected.width, expected.height);
     forget_request(**w);
     (*w)->requested_size = expected;
     return {};
@@ -680,13 +824,8 @@ Status GtkShell::center_window(const std::string& label) {
     auto w = window(label);
     if (!w) return Error{w.error()};
     GtkWindow* win = (*w)->window;
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(win));
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(win));
-    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return {};
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
+    const GdkRectangle area = work_area(**w);
+    if (area.width <= 0 || area.height <= 0) return {};
     // Centre the size asked for when the window system has not applied it yet.
     const WindowSize size = coming_size(**w);
     gtk_window_move(win, area.x + (area.width - size.width) / 2, area.y + (area.height - size.height) / 2);
@@ -711,6 +850,13 @@ Status GtkShell::start_dragging(const std::string& label) {
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag((*w)->window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+    return {};
+}
+
+Status GtkShell::set_drag_region(const std::string& label, const DragRegion& region) {
+    if (panel_host_ && panel_host_->has_panel(label)) return panel_host_->set_drag_region(label, region);
+    // Other windows drag only when their page asks.
+    if (!find(label)) return no_window(label);
     return {};
 }
 
@@ -766,6 +912,34 @@ void GtkShell::quit(int status) {
     gtk_main_quit();
 }
 
+bool GtkShell::key_pressed(GtkWindow* window, GdkEventKey* key) {
+    const auto mods = key->state & gtk_accelerator_get_default_mod_mask();
+    if (!(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) return false;
+    const guint keyval = gdk_keyval_to_lower(key->keyval);
+    if (mods == GDK_CONTROL_MASK && keyval == GDK_KEY_w) {
+        gtk_window_close(window);
+        return true;
+    }
+    std::string pressed;
+    if (mods & GDK_CONTROL_MASK) pressed += "Ctrl+";
+    if (mods & GDK_MOD1_MASK) pressed += "Alt+";
+    if (mods & GDK_SHIFT_MASK) pressed += "Shift+";
+    // The key as typed without Shift: Shift+C arrives as "C", Alt+Shift+R may as "®".
+    guint plain = keyval;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(key->window));
+    guint unshifted = 0;
+    if (gdk_keymap_translate_keyboard_state(keymap, key->hardware_keycode, GdkModifierType(0), key->group, &unshifted,
+                                            nullptr, nullptr, nullptr))
+        plain = gdk_keyval_to_lower(unshifted);
+    const gunichar c = gdk_keyval_to_unicode(plain);
+    if (c < 0x21 || c > 0x7e) return false;
+    pressed += static_cast<char>(c);
+    auto entry = tray::entry_of_shortcut(pressed);
+    if (!entry) return false;
+    tray::handle_menu_event(*this, *entry);
+    return true;
+}
+
 void GtkShell::close_requested(const std::string& label) {
     Window* w = find(label);
     if (!w) return;
@@ -781,6 +955,21 @@ void GtkShell::window_destroyed(const std::string& label) {
 void GtkShell::page_started(const std::string& label) {
     routes_.forget(label);
     plugin_operations::page_started(label);
+}
+
+// Once the main window has drawn its page, the panels draw theirs out of sight and the
+// settings window is made hidden with its page loaded, so that each first showing draws at
+// once; one at a time, after the main window.
+void GtkShell::page_loaded(const std::string& label) {
+    if (label != "main" || drawing_ahead_) return;
+    Window* w = find(label);
+    if (!w) return;
+    drawing_ahead_ = true;
+    after_drawn_frame(w->view, [this] {
+        auto make_settings = [this] { (void)settings_window::preload(this); };
+        if (PanelHost* host = panel_host()) host->draw_unseen(make_settings);
+        else make_settings();
+    });
 }
 
 void GtkShell::automation_started(WebKitAutomationSession* session) {

@@ -15,11 +15,15 @@
 #include "shell/event_routes.h"
 #include "shell/shell_services.h"
 #include "shell/tray_host.h"
+#include "shell/window_fit.h"
 
 namespace quarn::shell {
 
 // Sets the built-in icon as every window's default (window_icon_gtk.cpp).
 void set_default_window_icon();
+
+// Runs `then` once the view's page has drawn a frame and the window has had time to show it.
+void after_drawn_frame(WebKitWebView* view, std::function<void()> then);
 
 class GtkShell final : public ShellServices {
 public:
@@ -52,6 +56,7 @@ public:
     Status center_window(const std::string& label) override;
     Status set_window_theme(const std::string& label, std::optional<std::string> theme) override;
     Status start_dragging(const std::string& label) override;
+    Status set_drag_region(const std::string& label, const DragRegion& region) override;
     void show_main_window() override;
     void listen(const std::string& label, const std::string& event) override;
     void unlisten(const std::string& label, const std::string& event) override;
@@ -88,6 +93,8 @@ public:
         // Set while the window is not resizable: both size limits hold this size.
         std::optional<WindowSize> fixed_size;
         std::string web_process_group;
+        // The window manager's frame around the inner size, once it has framed the window.
+        WindowSize frame{};
     };
 
     // Signal handlers (public for the C callbacks).
@@ -96,18 +103,26 @@ public:
     void serve_asset(WebKitURISchemeRequest* request);
     void size_allocated(const std::string& label);
     void close_requested(const std::string& label);
+    // The window's own keys: Ctrl+W and the tray menu's key equivalents. True when taken.
+    bool key_pressed(GtkWindow* window, GdkEventKey* key);
     void window_destroyed(const std::string& label);
     void page_started(const std::string& label);
+    void page_loaded(const std::string& label);
     WebKitWebView* automation_view();
     void automation_started(WebKitAutomationSession* session);
     void composition_changed(bool composited);
+    void apply_geometry(Window& w);
+    void refit(Window& w);
 
 private:
     bool on_main() const { return std::this_thread::get_id() == main_thread_; }
     Window* find(const std::string& label);
     Result<Window*> window(const std::string& label);
     WebKitWebView* make_view(const std::string& label, WebKitWebView* related);
-    void apply_geometry(Window& w);
+    GdkRectangle work_area(const Window& w);
+    WindowSize room(const Window& w);
+    // The limits the window system is given; `own`: the window's own, not those holding it at a fixed size.
+    window_fit::Limits limits_of(const Window& w, bool own = false);
     static WindowSize coming_size(const Window& w);
     static void forget_request(Window& w);
     void deliver(Window& w, const std::string& event, const quarn::json& payload);
@@ -129,6 +144,7 @@ private:
     std::unique_ptr<WorkerPool> page_loader_;
     std::thread::id main_thread_;
     std::unique_ptr<PanelHost> panel_host_;
+    bool drawing_ahead_ = false;  // the panels and the settings window are being made ready
     std::unique_ptr<tray::TrayHost> tray_host_;
     int exit_status_ = 0;
 

@@ -1,9 +1,11 @@
 #include "shell/shell_operations.h"
 
+#include <cmath>
 #include <map>
 
 #include "config/app_config.h"
 #include "config/capabilities.h"
+#include "shell/media_server.h"
 
 namespace quarn::shell_operations {
 
@@ -26,6 +28,27 @@ std::optional<WindowSize> size_of(const json& args) {
     double dw = w->get<double>(), dh = h->get<double>();
     if (!(dw > 0 && dh > 0 && dw < 100000 && dh < 100000)) return std::nullopt;
     return WindowSize{static_cast<int>(dw + 0.5), static_cast<int>(dh + 0.5)};
+}
+
+// A list of {x, y, width, height} boxes with finite numbers, at most 64 of them.
+std::optional<std::vector<DragBox>> boxes_of(const json& args, const char* key) {
+    std::vector<DragBox> boxes;
+    auto it = args.find(key);
+    if (it == args.end()) return boxes;
+    if (!it->is_array() || it->size() > 64) return std::nullopt;
+    for (const auto& b : *it) {
+        if (!b.is_object()) return std::nullopt;
+        double v[4];
+        const char* names[4] = {"x", "y", "width", "height"};
+        for (int i = 0; i < 4; ++i) {
+            auto n = b.find(names[i]);
+            if (n == b.end() || !n->is_number()) return std::nullopt;
+            v[i] = n->get<double>();
+            if (!(std::abs(v[i]) < 1e6)) return std::nullopt;
+        }
+        if (v[2] > 0 && v[3] > 0) boxes.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return boxes;
 }
 
 json size_json(WindowSize s) { return {{"width", s.width}, {"height", s.height}}; }
@@ -86,6 +109,11 @@ Answer call(ShellServices& shell, const dispatcher::Call& call) {
     if (name == "app.name") return Answer::of(identity.product_name);
     if (name == "app.identifier") return Answer::of(identity.identifier);
 
+    if (name == "media.base") {
+        auto base = media_server::shared().base();
+        return base ? Answer::of(*base) : Answer::reject(base.error());
+    }
+
     if (name.substr(0, 7) == "window.") {
         std::string w(name.substr(7));
         if (w == "set_size") {
@@ -121,6 +149,12 @@ Answer call(ShellServices& shell, const dispatcher::Call& call) {
         if (w == "unminimize") return of(shell.unminimize_window(label));
         if (w == "set_focus") return of(shell.focus_window(label));
         if (w == "start_dragging") return of(shell.start_dragging(label));
+        if (w == "set_drag_region") {
+            auto areas = boxes_of(args, "areas");
+            auto holes = boxes_of(args, "holes");
+            if (!areas || !holes) return bad(op, "areas and holes as lists of boxes");
+            return of(shell.set_drag_region(label, DragRegion{std::move(*areas), std::move(*holes)}));
+        }
         return window_query(shell, label, w);
     }
     return dispatcher::not_available(op);

@@ -22,10 +22,12 @@ inline bool is_shell_operation(std::string_view name) { return name.substr(0, kP
 //   shell:window.set_resizable      {resizable}
 //   shell:window.set_theme          {theme: "light" | "dark" | null}
 //   shell:window.center / show / unminimize / set_focus / start_dragging   {}
+//   shell:window.set_drag_region    {areas: [{x, y, width, height}], holes: [...]}
 //   shell:window.<query>            {}: label, title, inner_size, outer_size, outer_position,
 //                                   inner_position, scale_factor, theme, is_visible,
 //                                   is_focused, is_minimized, is_maximized, is_resizable
 //   shell:app.version / name / identifier   {}
+//   shell:media.base                {}: the address under which library media is served
 // Window operations act on the calling window.
 dispatcher::Answer call(ShellServices& shell, const dispatcher::Call& call);
 

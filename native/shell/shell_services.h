@@ -23,6 +23,24 @@ struct WindowSize {
     int height = 0;
 };
 
+// Where a press on a window's page drags the window: inside one of the areas and outside
+// every hole (its controls), in the page's coordinates.
+struct DragBox {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool contains(double px, double py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+struct DragRegion {
+    std::vector<DragBox> areas;
+    std::vector<DragBox> holes;
+    bool contains(double px, double py) const {
+        bool in = false;
+        for (const auto& a : areas) in = in || a.contains(px, py);
+        for (const auto& h : holes) in = in && !h.contains(px, py);
+        return in;
+    }
+};
+
 // A window the shell makes in code: the panels, the settings window.
 struct WindowSpec {
     std::string label;
@@ -76,6 +94,8 @@ public:
     // "light", "dark", or nothing to follow the desktop.
     virtual Status set_window_theme(const std::string& label, std::optional<std::string> theme) = 0;
     virtual Status start_dragging(const std::string& label) = 0;
+    // A press in the region drags the window at once, without a round trip through the page.
+    virtual Status set_drag_region(const std::string& label, const DragRegion& region) = 0;
 
     // Show, unminimise and focus the main window; nothing when it does not exist.
     virtual void show_main_window() = 0;

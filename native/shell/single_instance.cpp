@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_identity.h"
+#include "core/json_reader.h"
 
 namespace quarn::single_instance {
 
@@ -63,24 +65,25 @@ std::optional<fs::path> socket_path() {
     return folder / name;
 }
 
-bool hand_over(const fs::path& socket, const std::vector<std::string>& args) {
+HandOver hand_over(const fs::path& socket, const std::vector<std::string>& args) {
     sockaddr_un addr;
-    if (!address_of(socket, addr)) return false;
+    if (!address_of(socket, addr)) return HandOver::nobody;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = false;
+    if (fd < 0) return HandOver::nobody;
+    HandOver result = HandOver::nobody;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        result = HandOver::no_answer;
         std::string message = nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (write_all(fd, message)) {
             ::shutdown(fd, SHUT_WR);
             // The running instance answers one byte once it has the arguments.
             pollfd p{fd, POLLIN, 0};
             char ack = 0;
-            ok = ::poll(&p, 1, 5000) == 1 && ::recv(fd, &ack, 1, 0) == 1;
+            if (::poll(&p, 1, 5000) == 1 && ::recv(fd, &ack, 1, 0) == 1) result = HandOver::taken;
         }
     }
     ::close(fd);
-    return ok;
+    return result;
 }
 
 struct Listener::Thread {
@@ -141,11 +144,10 @@ std::unique_ptr<Listener> Listener::start(const fs::path& socket, Callback callb
                 if (message.size() > (1u << 20)) break;
             }
             std::vector<std::string> args;
-            try {
-                auto value = nlohmann::json::parse(message);
-                for (const auto& a : value)
+            // Another process's words: nesting is limited while parsing.
+            if (auto parsed = parse_limited_json<nlohmann::json>(message)) {
+                for (const auto& a : parsed->value)
                     if (a.is_string()) args.push_back(a.get<std::string>());
-            } catch (const nlohmann::json::exception&) {
             }
             char ack = 1;
             (void)!::send(peer, &ack, 1, MSG_NOSIGNAL);
@@ -156,6 +158,32 @@ std::unique_ptr<Listener> Listener::start(const fs::path& socket, Callback callb
     return l;
 }
 
+// Launches that start together take turns: each holds a lock beside the socket while it
+// hands over or starts listening, so a later one finds the earlier one's listener, never a
+// socket half made or removed as stale.
+class ClaimLock {
+public:
+    explicit ClaimLock(const fs::path& socket) {
+        const fs::path lock = socket.string() + ".lock";
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+    }
+    ~ClaimLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 Claim claim(const std::vector<std::string>& args, Listener::Callback callback) {
     Claim c;
     auto path = socket_path();
@@ -163,22 +191,25 @@ Claim claim(const std::vector<std::string>& args, Listener::Callback callback) {
         c.claimed = true;
         return c;
     }
+    ClaimLock lock(*path);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (hand_over(*path, args)) return c;  // another instance runs
+        switch (hand_over(*path, args)) {
+        case HandOver::taken:
+            return c;
+        case HandOver::no_answer:
+            // An instance listens but did not answer in time: it runs, so this launch ends.
+            if (attempt == 2) return c;
+            continue;
+        case HandOver::nobody:
+            break;
+        }
+        // A socket file that nobody listens on is left from an ended instance.
+        std::error_code ec;
+        fs::remove(*path, ec);
         if (auto l = Listener::start(*path, callback)) {
             c.claimed = true;
             c.listener = std::move(l);
             return c;
-        }
-        // A socket file that nobody answers is left from an ended instance.
-        sockaddr_un addr;
-        int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool alive = probe >= 0 && address_of(*path, addr) &&
-                     ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (probe >= 0) ::close(probe);
-        if (!alive) {
-            std::error_code ec;
-            fs::remove(*path, ec);
         }
     }
     c.claimed = true;  // no socket could be made: run without one

@@ -15,8 +15,10 @@ namespace quarn::single_instance {
 // place exists.
 std::optional<std::filesystem::path> socket_path();
 
-// Hands the arguments to the running instance. True when it took them.
-bool hand_over(const std::filesystem::path& socket, const std::vector<std::string>& args);
+// Hands the arguments to the running instance: taken, no instance listening, or one that
+// listens and did not answer.
+enum class HandOver { taken, nobody, no_answer };
+HandOver hand_over(const std::filesystem::path& socket, const std::vector<std::string>& args);
 
 class Listener {
 public:

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/json.h"
+#include "core/json_reader.h"
 
 #include "browser_bridge/native_messaging_registration.h"
 #include "config/app_config.h"
@@ -39,7 +40,9 @@ Launch read_launch(const std::vector<std::string>& args) {
 
 std::optional<std::vector<std::string>> parse_deep_link_payload(std::string_view payload) {
     try {
-        auto value = quarn::json::parse(payload);
+        auto parsed = parse_limited_json<quarn::json>(payload);
+        if (!parsed || parsed->too_deep) return std::nullopt;
+        const auto& value = parsed->value;
         if (!value.is_array()) return std::nullopt;
         std::vector<std::string> urls;
         for (const auto& v : value) {

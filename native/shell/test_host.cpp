@@ -68,6 +68,7 @@ std::string as_sent(const std::string& value) {
 }  // namespace
 
 int main() {
+    transcription::set_thread_waiting_policy();
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);

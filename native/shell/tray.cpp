@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "core/json.h"
 #include "shell/tray.h"
 
@@ -40,6 +42,38 @@ std::vector<Entry> menu_entries(const std::string& version) {
         separator(),
         line("version", version_text(version)),
     };
+}
+
+namespace {
+
+struct Shortcut {
+    bool ctrl = false, shift = false, alt = false;
+    std::string key;
+    bool operator==(const Shortcut&) const = default;
+};
+
+Shortcut read_shortcut(const std::string& text) {
+    Shortcut s;
+    std::size_t start = 0;
+    for (std::size_t plus; (plus = text.find('+', start)) != std::string::npos && plus + 1 < text.size(); start = plus + 1) {
+        const std::string part = text.substr(start, plus - start);
+        if (part == "Ctrl") s.ctrl = true;
+        else if (part == "Shift") s.shift = true;
+        else if (part == "Alt") s.alt = true;
+    }
+    s.key = text.substr(start);
+    for (char& c : s.key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::string> entry_of_shortcut(const std::string& pressed) {
+    const Shortcut wanted = read_shortcut(pressed);
+    if (wanted.key.empty()) return std::nullopt;
+    for (const auto& e : menu_entries({}))
+        if (e.enabled && !e.accelerator.empty() && read_shortcut(e.accelerator) == wanted) return e.id;
+    return std::nullopt;
 }
 
 Route route_of(const std::string& id) {

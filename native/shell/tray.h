@@ -29,6 +29,10 @@ std::string version_text(const std::string& version);
 // The 19 entries, top to bottom.
 std::vector<Entry> menu_entries(const std::string& version);
 
+// The entry whose key equivalent is `pressed` ("Ctrl+Shift+C": modifiers in any order, the
+// key last, letters in either case); nothing when no entry shows it.
+std::optional<std::string> entry_of_shortcut(const std::string& pressed);
+
 enum class Route {
     Quit,          // exit with status 0
     Settings,      // open the settings window, no section

@@ -11,7 +11,7 @@ TEST(AppConfig, ContentSecurityPolicyIsTheElevenDirectivesInOrder) {
               "connect-src 'self' ipc: ipc://localhost data: blob: asset: asset://localhost; "
               "font-src 'self' data: blob:; frame-src https://www.youtube-nocookie.com; "
               "img-src 'self' asset: asset://localhost data: blob: https:; "
-              "media-src 'self' asset: asset://localhost data: blob: https:; object-src 'none'; "
+              "media-src 'self' asset: asset://localhost data: blob: https: http://127.0.0.1:*; object-src 'none'; "
               "script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; worker-src 'self' blob:");
     EXPECT_EQ(app_config::configuration().security.policy.size(), 11u);
 }
@@ -43,8 +43,13 @@ TEST(AppConfig, IdentityMainWindowAndPlugIns) {
     EXPECT_FALSE(w.transparent);  // an ordinary opaque window on Linux
     EXPECT_EQ(c.security.asset_scope, (std::vector<std::string>{"$HOME/Quarn/**", "$DOCUMENT/Quarn/**"}));
     EXPECT_EQ(c.deep_link_schemes, std::vector<std::string>{"quarn"});
-    ASSERT_EQ(c.updater.endpoints.size(), 1u);
-    EXPECT_TRUE(c.updater.endpoints[0].ends_with("/latest.json"));
+    // One endpoint at the server's "/latest.json" when the build names a server; none else.
+    if (std::string(QUARN_UPDATE_SERVER).empty()) {
+        EXPECT_TRUE(c.updater.endpoints.empty());
+    } else {
+        ASSERT_EQ(c.updater.endpoints.size(), 1u);
+        EXPECT_EQ(c.updater.endpoints[0], std::string(QUARN_UPDATE_SERVER) + "/latest.json");
+    }
     EXPECT_EQ(c.updater.public_key.size(), 152u);
     EXPECT_TRUE(c.updater.require_signed_version);
 }

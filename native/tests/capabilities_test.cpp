@@ -51,6 +51,8 @@ TEST(Capabilities, GrantsPerWindow) {
         {"quick-capture", "shell:window.start_dragging", nullptr, true},
         {"quick-capture", "shell:window.set_theme", nullptr, false},
         {"capture-hud", "shell:window.start_dragging", nullptr, false},
+        {"quick-capture", "shell:window.set_drag_region", nullptr, true},
+        {"main", "shell:window.set_drag_region", nullptr, false},
         {"main", "shell:updater.check", nullptr, true},
         {"settings", "shell:updater.download_and_install", nullptr, true},
         {"quick-capture", "shell:updater.check", nullptr, false},

@@ -20,6 +20,8 @@ namespace {
 // A clipboard that holds the URI list a file manager offered.
 struct CopiedFiles : clipboard::ClipboardHost {
     std::string uris;
+    std::optional<clipboard::ClipboardPicture> picture;
+    Result<std::optional<clipboard::ClipboardPicture>> read_picture() override { return picture; }
     Result<clipboard::Bytes> encode_png(const clipboard::Bytes&) override { return clipboard::Bytes{}; }
     Status write_png(clipboard::Bytes) override { return {}; }
     Status write_file(const fs::path&) override { return {}; }
@@ -110,6 +112,28 @@ TEST_F(ClipboardFilesTest, AFileThatGrewPastTheLimitAfterListingIsRefused) {
     Answer exact = take(id);
     ASSERT_EQ(exact.form, Answer::Form::Bytes);
     EXPECT_EQ(exact.bytes.size(), 150000000u);
+}
+
+TEST_F(ClipboardFilesTest, APictureHeldAsImageDataIsListedWhenNoFilesAreCopied) {
+    fake.picture = clipboard::ClipboardPicture{"image/jpeg", clipboard::Bytes{0xff, 0xd8, 0xff, 0xe0}};
+    Answer listed = list();
+    ASSERT_EQ(listed.form, Answer::Form::Json) << listed.rejection;
+    ASSERT_EQ(listed.value["files"].size(), 1u) << listed.value.dump();
+    EXPECT_EQ(listed.value["files"][0]["name"], "Pasted image.jpg");
+    EXPECT_EQ(listed.value["files"][0]["size"], 4);
+    Answer bytes = take(listed.value["files"][0]["id"]);
+    ASSERT_EQ(bytes.form, Answer::Form::Bytes);
+    EXPECT_EQ(bytes.bytes, (clipboard::Bytes{0xff, 0xd8, 0xff, 0xe0}));
+
+    // Copied files come first; the picture beside them is not listed.
+    fake.uris = clipboard::file_uri(file("a.txt", "a"));
+    listed = list();
+    ASSERT_EQ(listed.value["files"].size(), 1u);
+    EXPECT_EQ(listed.value["files"][0]["name"], "a.txt");
+
+    fake.uris.clear();
+    fake.picture.reset();
+    EXPECT_EQ(list().value["files"].size(), 0u);
 }
 
 TEST(ClipboardFilesWithoutHost, ListingNeedsTheClipboard) {

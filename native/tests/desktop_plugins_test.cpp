@@ -335,6 +335,20 @@ TEST(DesktopPlugins, RevealShowsTheItemsInTheFileManager) {
     EXPECT_EQ(calls[0], "ShowItems (['file://" + fs::canonical(item).string() + "'], '')");
 }
 
+TEST(DesktopPlugins, RevealShowsTheLibraryFolderItselfButNoFolderAboveIt) {
+    test::TempHome home;
+    fs::create_directories(home.library() / "items");
+    DesktopBus bus;
+    ASSERT_TRUE(bus.ready());
+    auto shown = plugin_call("main", "shell:opener.reveal_item_in_dir", {{"paths", {home.library().string()}}});
+    ASSERT_EQ(shown.form, dispatcher::Answer::Form::Json) << shown.rejection;
+    auto calls = bus.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "ShowItems (['file://" + fs::canonical(home.library()).string() + "'], '')");
+    auto above = plugin_call("main", "shell:opener.reveal_item_in_dir", {{"paths", {home.path().string()}}});
+    EXPECT_EQ(above.form, dispatcher::Answer::Form::Rejection);
+}
+
 TEST(DesktopPlugins, RevealWithoutAFileManagerOpensTheFolder) {
     // No session bus, so no file manager to ask.
     test::TempHome home;

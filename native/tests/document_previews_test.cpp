@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#include <httplib.h>
+#include <png.h>
 
 #include "documents/document_previews.h"
 #include "documents/quick_look_sheets.h"
@@ -337,6 +342,9 @@ TEST_F(RealHelperTest, draws_a_csv_as_a_grid_and_refuses_a_damaged_pdf) {
 // A two-sheet OpenDocument spreadsheet, zipped by hand (stored entries).
 std::string two_sheet_ods();
 
+// A zip of stored entries, in the order given.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+
 bool office_installed() { return ::access("/usr/bin/soffice", X_OK) == 0; }
 
 // Processes whose command line mentions the text.
@@ -383,6 +391,123 @@ TEST_F(RealHelperTest, previews_a_two_sheet_workbook_and_a_hung_conversion_is_ki
     EXPECT_EQ(entries, 2);
 }
 
+// A Word document of one paragraph and four pictures: a blue one inside the package, and
+// three that are not: one linked from the loopback server, one by a file URL, one by a part
+// name that climbs out.
+std::string word_document_linking(const std::string& url, const fs::path& picture);
+
+// Serves a picture on 127.0.0.1 and counts every request, whatever it asks for.
+struct CountingServer {
+    CountingServer(const std::string& png) {
+        server.Get(".*", [this, png](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content(png, "image/png");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+    }
+    ~CountingServer() {
+        server.stop();
+        thread.join();
+    }
+    httplib::Server server;
+    std::atomic<int> hits{0};
+    int port = 0;
+    std::thread thread;
+};
+
+// A square of one colour: red (channel 0) or blue (channel 2).
+std::string square_png(int channel) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 64;
+    image.height = 64;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(64 * 64 * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) pixels[i + channel] = 255;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    return out;
+}
+
+TEST_F(RealHelperTest, a_word_thumbnail_fetches_no_linked_picture_and_reads_none_from_the_disk) {
+    if (!office_installed()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string png = square_png(0);
+    CountingServer server(png);
+    char folder[] = "/tmp/quarn-linked-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const fs::path picture = fs::path(folder) / "picture.png";
+    test::write_file(picture, png);
+    // Every open or read of the picture, by any process.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, picture.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    document("original.docx",
+             word_document_linking("http://127.0.0.1:" + std::to_string(server.port) + "/beacon.png", picture));
+    dp::install_tool({dp::default_tool().program, 120s});
+    Answer a = call("draw_document_thumbnail", "items/k3x9/files/original.docx");
+    ASSERT_EQ(a.form, Answer::Form::Bytes) << a.rejection;
+    EXPECT_EQ(std::string(a.bytes.begin(), a.bytes.begin() + 8), "\x89PNG\r\n\x1a\n");
+
+    EXPECT_EQ(server.hits.load(), 0);
+    char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the picture outside the document was read";
+    ::close(watch);
+    // Nor is any red of the pictures drawn.
+    png_image drawn{};
+    drawn.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&drawn, a.bytes.data(), a.bytes.size()));
+    drawn.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(drawn));
+    ASSERT_TRUE(png_image_finish_read(&drawn, nullptr, pixels.data(), 0, nullptr));
+    int red = 0, blue = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+        if (pixels[i] > 200 && pixels[i + 1] < 80 && pixels[i + 2] < 80) ++red;
+        if (pixels[i] < 80 && pixels[i + 1] < 80 && pixels[i + 2] > 200) ++blue;
+    }
+    EXPECT_EQ(red, 0);
+    // The picture inside the package is drawn.
+    EXPECT_GT(blue, 0);
+    EXPECT_FALSE(scratch_left());
+    fs::remove_all(folder);
+}
+
+std::string word_document_linking(const std::string& url, const fs::path& picture) {
+    auto drawing = [](const std::string& id, int n, const char* how = "link") {
+        return R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="1905000" cy="1905000"/><wp:docPr id=")" +
+               std::to_string(n) + R"(" name="Picture"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id=")" +
+               std::to_string(n) + R"(" name="p.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:)" + how + "=\"" + id +
+               R"("/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1905000" cy="1905000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
+    };
+    const std::string image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+    std::string climb;
+    for (int i = 0; i < 12; ++i) climb += "../";
+    return stored_zip(
+        {{"[Content_Types].xml",
+          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+         {"_rels/.rels",
+          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+         {"word/document.xml",
+          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><w:body><w:p><w:r><w:t>Linked pictures</w:t></w:r></w:p>)" +
+              drawing("rId8", 4, "embed") + drawing("rId5", 1) + drawing("rId6", 2) + drawing("rId7", 3) +
+              "</w:body></w:document>"},
+         {"word/media/blue.png", square_png(2)},
+         {"word/_rels/document.xml.rels",
+          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId5" Type=")" +
+              image + R"(" Target=")" + url + R"(" TargetMode="External"/><Relationship Id="rId6" Type=")" + image +
+              R"(" Target="file://)" + picture.string() + R"(" TargetMode="External"/><Relationship Id="rId7" Type=")" +
+              image + R"(" Target=")" + climb + picture.relative_path().string() + R"("/><Relationship Id="rId8" Type=")" +
+              image + R"(" Target="media/blue.png"/></Relationships>)"}});
+}
+
 std::uint32_t crc32_of(const std::string& data) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : data) {
@@ -393,7 +518,7 @@ std::uint32_t crc32_of(const std::string& data) {
 }
 
 std::string two_sheet_ods() {
-    const std::vector<std::pair<std::string, std::string>> entries = {
+    return stored_zip({
         {"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
         {"META-INF/manifest.xml",
          R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -404,7 +529,10 @@ std::string two_sheet_ods() {
 <table:table table:name="Fruit &amp; Veg"><table:table-row><table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Price</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>&lt;script&gt;apple</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="1.5"><text:p>1.5</text:p></table:table-cell></table:table-row></table:table>
 <table:table table:name="Second"><table:table-row><table:table-cell office:value-type="string"><text:p>B1</text:p></table:table-cell></table:table-row></table:table>
-</office:spreadsheet></office:body></office:document-content>)"}};
+</office:spreadsheet></office:body></office:document-content>)"}});
+}
+
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
     auto le16 = [](std::string& s, std::uint32_t v) {
         s += char(v & 0xFF);
         s += char((v >> 8) & 0xFF);

@@ -70,6 +70,10 @@ public:
         calls.push_back("drag " + l);
         return {};
     }
+    Status set_drag_region(const std::string& l, const DragRegion&) override {
+        calls.push_back("drag region " + l);
+        return {};
+    }
     std::vector<PanelSpec> specs;
 };
 
@@ -111,6 +115,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, std::string>> sent;  // label, event + " " + payload
     std::set<std::string> windows = {"main"};
+    std::set<std::string> shown;  // windows shown and not hidden or closed since
     std::vector<WindowSpec> created;
     FakePanelHost panels;
     FakeTrayHost tray;
@@ -127,10 +132,24 @@ public:
     }
     bool has_window(const std::string& l) override { return windows.count(l) > 0; }
     std::vector<std::string> window_labels() override { return {windows.begin(), windows.end()}; }
-    Result<WindowState> window_state(const std::string&) override { return WindowState{}; }
-    Status show_window(const std::string& l) override { return record("show " + l); }
-    Status hide_window(const std::string& l) override { return record("hide " + l); }
-    Status close_window(const std::string& l) override { return record("close " + l); }
+    Result<WindowState> window_state(const std::string& l) override {
+        WindowState s;
+        s.visible = shown.count(l) > 0;
+        return s;
+    }
+    Status show_window(const std::string& l) override {
+        if (windows.count(l)) shown.insert(l);
+        return record("show " + l);
+    }
+    Status hide_window(const std::string& l) override {
+        shown.erase(l);
+        return record("hide " + l);
+    }
+    Status close_window(const std::string& l) override {
+        windows.erase(l);
+        shown.erase(l);
+        return record("close " + l);
+    }
     Status unminimize_window(const std::string& l) override { return record("unminimize " + l); }
     Status focus_window(const std::string& l) override { return record("focus " + l); }
     Status set_window_size(const std::string& l, WindowSize) override { return record("size " + l); }
@@ -141,6 +160,7 @@ public:
     Status center_window(const std::string& l) override { return record("center " + l); }
     Status set_window_theme(const std::string& l, std::optional<std::string>) override { return record("theme " + l); }
     Status start_dragging(const std::string& l) override { return record("drag " + l); }
+    Status set_drag_region(const std::string& l, const DragRegion&) override { return record("drag region " + l); }
     void show_main_window() override {
         if (windows.count("main")) calls.push_back("show main window");
     }

@@ -279,6 +279,27 @@ TEST(HttpFetch, TheBodyStreamsBeforeTheServerFinishes) {
     EXPECT_EQ(client.live_requests(), 0u);
 }
 
+TEST(HttpFetch, ABodyBufferedMeanwhileIsReadInOnePieceAndPausesAtItsBound) {
+    // Far more than the client buffers: it pauses, and the rest waits in the server.
+    const std::string body(8u << 20, 'x');
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    Client client;
+    auto id = open(client, {.url = server.url("/large")});
+    auto head = send(client, id);
+    ASSERT_TRUE(head.ok()) << head.error();
+    // The client reads ahead while nobody reads its body, up to its bound (1 MiB).
+    for (int i = 0; i < 400 && client.buffered_bytes("main", id) < (1u << 20); ++i) std::this_thread::sleep_for(25ms);
+    const auto held = client.buffered_bytes("main", id);
+    ASSERT_GE(held, 1u << 20);
+    EXPECT_LT(held, (1u << 20) + (256u << 10));
+
+    auto first = read(client, id);
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(first->size(), held);
+    EXPECT_EQ(first->size() + read_all(client, id).size(), body.size());
+    EXPECT_EQ(client.live_requests(), 0u);
+}
+
 TEST(HttpFetch, CancellingMidBodyClosesTheConnectionAndAnswersTheWaitingRead) {
     RawServer stalled("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nbeginning");
     Client client;

@@ -13,6 +13,7 @@
 #include "documents/image_metadata.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "tests/test_support.h"
 
 using namespace quarn;
 namespace im = quarn::image_metadata;
@@ -370,3 +371,56 @@ TEST(ImageMetadata, APngWiderThanAMillionPixelsIsMeasured) {
     EXPECT_EQ(result->width, 1200000u);
     EXPECT_EQ(result->height, 1u);
 }
+
+namespace {
+
+// A PNG of 65 bytes: the header's size, eight bytes of pixel data and the end chunk, each
+// with its checksum.
+Bytes png_with_tiny_data(std::uint32_t width, std::uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&out](const char* type, Bytes data) {
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        put_be32(out, static_cast<std::uint32_t>(data.size()));
+        out.insert(out.end(), body.begin(), body.end());
+        put_be32(out, crc32_of(body.data(), body.size()));
+    };
+    Bytes header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02});
+    chunk("IEND", {});
+    return out;
+}
+
+struct ForgedHeader {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+class ImageMetadataForgedPng : public ::testing::TestWithParam<ForgedHeader> {};
+
+TEST_P(ImageMetadataForgedPng, IsRefusedWithoutAllocatingForItsClaimedSize) {
+    const Bytes png = png_with_tiny_data(GetParam().width, GetParam().height);
+    ASSERT_EQ(png.size(), 65u);
+    auto run = test::run_measuring_memory([&] {
+        auto measured = im::metadata_from_bytes(png, 150000000);
+        return measured ? std::string("measured") : measured.error();
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.answer, kUndecodable);
+    EXPECT_GE(run.peak_growth_kib, 0);
+    EXPECT_LT(run.peak_growth_kib, 16 * 1024) << "KiB of peak growth";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ImageMetadataForgedPng,
+    ::testing::Values(ForgedHeader{"widest", 0x7fffffff, 1}, ForgedHeader{"half_a_billion_wide", 500000000, 1},
+                      ForgedHeader{"under_the_cap", 100000000, 1}, ForgedHeader{"square", 100000, 100000},
+                      ForgedHeader{"tallest", 1, 0x7fffffff}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -257,6 +257,70 @@ TEST_F(EmbeddingIndexTest, RemovingIdsWithoutRowsRemovesTheOthers) {
     EXPECT_EQ(ids_of(read_metadata()), std::vector<std::string>{"b"});
 }
 
+// Runs one statement on the index file beside the commands; answers the first column of each row.
+std::vector<std::string> sql_column(const fs::path& file, const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out.emplace_back(text ? text : "");
+    }
+    EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST_F(EmbeddingIndexTest, UpsertsAndRemovalsKeepOneRowPerItemAndTheLookupBesideIt) {
+    for (int round = 0; round < 3; ++round)
+        for (const char* id : {"a", "b", "c"}) expect_ok(upsert(stored(id, "m", round)));
+    EXPECT_EQ(sql_column(database(), "SELECT item_id FROM item_embeddings ORDER BY item_id"),
+              (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(sql_column(database(), "SELECT r.item_id FROM item_embedding_rows r JOIN item_embeddings e ON "
+                                     "e.rowid = r.row_id AND e.item_id = r.item_id ORDER BY r.item_id"),
+              (std::vector<std::string>{"a", "b", "c"}));
+    expect_ok(call("remove_item_embeddings", {{"itemIds", {"b", "x"}}}));
+    EXPECT_EQ(sql_column(database(), "SELECT item_id FROM item_embedding_rows ORDER BY item_id"),
+              (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(by_id(read_metadata()), by_id({metadata("a", "m", 2), metadata("c", "m", 2)}));
+}
+
+// The lookup is rebuilt from the vector table when it is missing (a file from before it,
+// or one it was dropped from); the newest row of an item written twice stays.
+TEST_F(EmbeddingIndexTest, AMissingLookupIsRebuiltFromTheVectorTable) {
+    expect_ok(upsert(stored("a", "m", 1)));
+    expect_ok(upsert(stored("b", "m", 2)));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
+        ASSERT_TRUE(embedding::register_sqlite_vec());
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE item_embedding_rows", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO item_embeddings (item_id, vector, model, description_hash, changed_at, "
+                                     "sha256) VALUES ('a', ?1, 'm', 'hash-3', 'stamp-3', 'sha-3')",
+                                     -1, &st, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        auto v = make_vector(3);
+        sqlite3_bind_blob(st, 1, v.data(), static_cast<int>(v.size() * 4), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    expect_ok(call("initialize_item_embedding_index"));
+    EXPECT_EQ(by_id(read_metadata()), by_id({metadata("a", "m", 3), metadata("b", "m", 2)}));
+    EXPECT_EQ(sql_column(database(), "SELECT r.item_id FROM item_embedding_rows r JOIN item_embeddings e ON "
+                                     "e.rowid = r.row_id AND e.item_id = r.item_id ORDER BY r.item_id"),
+              (std::vector<std::string>{"a", "b"}));
+    expect_ok(upsert(stored("b", "m", 4)));
+    EXPECT_EQ(by_id(read_metadata()), by_id({metadata("a", "m", 3), metadata("b", "m", 4)}));
+}
+
 TEST_F(EmbeddingIndexTest, RowsOfTheOlderTableMoveOnceAndReplaceTheVectorTable) {
     expect_ok(upsert(stored("current", "m", 9)));
     {

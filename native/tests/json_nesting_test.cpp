@@ -17,9 +17,11 @@
 #include "shell/dispatcher.h"
 #include "shell/ipc_protocol.h"
 #include "shell/managed_state.h"
+#include "shell/startup.h"
 #include "tests/child_process.h"
 #include "tests/test_host_process.h"
 #include "tests/test_support.h"
+#include "updater/release_manifest.h"
 
 using namespace quarn;
 namespace fs = std::filesystem;
@@ -112,6 +114,21 @@ TEST(LimitedJson, WhatIsNotJsonIsNothingAndWhatIsLeftKeepsItsOrder) {
     EXPECT_EQ(parsed->value["a"].dump(), R"([2.5,"x",null,true])");
     EXPECT_EQ(parsed->value["z"].type(), json::value_t::number_unsigned);
     EXPECT_EQ(parsed->value["deep"].flatten().size(), 1u);  // one empty innermost array
+}
+
+TEST(JsonNesting, AManifestAndADeepLinkPayloadNestedTooDeepAreRefused) {
+    const std::string deep = nested_arrays(300000);
+    auto manifest = release_manifest::parse(R"({"version":"99.0.0","x":)" + deep +
+                                            R"(,"url":"https://updates.example/q.tar.gz","signature":"c2ln"})");
+    ASSERT_FALSE(manifest.ok());
+    EXPECT_EQ(manifest.error(), "The update server's manifest isn't JSON.");
+    // At the limit a manifest is still read.
+    auto shallow = release_manifest::parse(R"({"version":"99.0.0","x":)" + nested_arrays(kMaxJsonNesting - 1) +
+                                           R"(,"url":"https://updates.example/q.tar.gz","signature":"c2ln"})");
+    ASSERT_TRUE(shallow.ok()) << shallow.error();
+    EXPECT_EQ(shallow->version, "99.0.0");
+    EXPECT_FALSE(startup::parse_deep_link_payload("[\"quarn://a\"," + deep + "]"));
+    EXPECT_EQ(startup::parse_deep_link_payload(R"(["quarn://a"])"), (std::vector<std::string>{"quarn://a"}));
 }
 
 TEST(JsonNesting, TheDispatcherRefusesADeepBodyBeforeAnyWork) {

@@ -251,3 +251,31 @@ TEST_F(LibraryFileCommandsTest, LibraryFolderErrorsReachThePage) {
     expect_rejection(call("library_folder_size"), "Couldn't create the Quarn folder.");
     expect_rejection(on("read_library_text", "library", "x"), "Couldn't create the Quarn folder.");
 }
+
+TEST_F(LibraryFileCommandsTest, BatchReadsAnswerEachPathInOrder) {
+    test::write_file(lib() / ".local" / "inbox" / "b.json", "{\"b\":1}");
+    test::write_file(lib() / ".local" / "inbox" / "a.json", "");
+    fs::create_directories(lib() / "folder");
+    expect_value(call("read_library_texts", {{"root", "library"},
+                                             {"paths", {".local/inbox/b.json", "missing.json", ".local/inbox/a.json",
+                                                        "folder", "../x"}}}),
+                 json::array({json{{"text", "{\"b\":1}"}}, json{{"text", nullptr}}, json{{"text", ""}},
+                              json{{"error", "Couldn't read folder."}}, json{{"error", kOutside}}}));
+    expect_value(call("read_library_texts", {{"root", "library"}, {"paths", json::array()}}), json::array());
+    expect_rejection(call("read_library_texts", {{"root", "library"}, {"paths", std::vector<std::string>(1001, "a")}}),
+                     "Ask for at most 1,000 library files at once.");
+}
+
+TEST_F(LibraryFileCommandsTest, BatchRemovalStopsAtTheFirstPathThatStays) {
+    for (const char* name : {"a.json", "b.json", "c.json"}) test::write_file(lib() / ".local" / "inbox" / name, "x");
+    expect_value(call("remove_library_paths", {{"root", "library"}, {"paths", {".local/inbox/a.json", "gone.json"}}}),
+                 json{{"removed", 2}});
+    EXPECT_FALSE(fs::exists(lib() / ".local" / "inbox" / "a.json"));
+    expect_value(call("remove_library_paths",
+                      {{"root", "library"}, {"paths", {".local/inbox/b.json", "", ".local/inbox/c.json"}}}),
+                 json{{"removed", 1}, {"error", kOutside}});
+    EXPECT_FALSE(fs::exists(lib() / ".local" / "inbox" / "b.json"));
+    EXPECT_TRUE(fs::exists(lib() / ".local" / "inbox" / "c.json"));
+    expect_rejection(call("remove_library_paths", {{"root", "library"}, {"paths", std::vector<std::string>(1001, "a")}}),
+                     "Ask for at most 1,000 library files at once.");
+}

@@ -8,6 +8,7 @@
 #include <future>
 #include <limits>
 #include <set>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -189,6 +190,46 @@ TEST_F(HostileFilesTest, KilledWritesLeaveNoTemporaryFileAfterTheNextSuccessfulW
     EXPECT_EQ(test::read_file(target), "whole");
     EXPECT_EQ(partial_files(target.parent_path()),
               (std::set<std::string>{fresh.filename().string(), other.filename().string()}));
+}
+
+TEST_F(HostileFilesTest, OpeningTheLibrarySweepsKilledWritesEverywhereAndSizesNeverCountThem) {
+    const std::vector<fs::path> targets = {lib() / "items/a/files/original.bin", lib() / "items/b/item.json",
+                                           lib() / "collections.json", lib() / ".local/device.json"};
+    for (const auto& target : targets)
+        ASSERT_TRUE(killed_while_writing(256 << 10, [&] {
+            (void)library_files::write_whole_file(target, std::string(1 << 20, 'k'));
+        }));
+    test::write_file(lib() / "items/a/files/original.bin", "whole");
+    std::set<fs::path> stale;
+    for (const auto& entry : fs::recursive_directory_iterator(lib()))
+        if (entry.path().filename().string().ends_with(".partial")) {
+            age(entry.path());
+            stale.insert(entry.path());
+        }
+    ASSERT_EQ(stale.size(), targets.size());
+    // A temporary file of a write that may still be under way, and one of the older single name.
+    const fs::path fresh = lib() / "items/b/item.json.1f-2-0badf00d.partial";
+    const fs::path single = lib() / "items/b/files/thumbnail.jpg.partial";
+    test::write_file(fresh, "still writing");
+    test::write_file(single, "left by a crash");
+    age(single);
+    stale.insert(single);
+    // Sizes leave temporary files out, stale or not.
+    EXPECT_EQ(library_files::folder_size(lib()), 5u);
+
+    Call c;
+    c.name = "library_folder_path";
+    ASSERT_EQ(d.call(std::move(c)).form, Answer::Form::Json);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto any_left = [&] {
+        for (const auto& p : stale)
+            if (fs::exists(p)) return true;
+        return false;
+    };
+    while (any_left() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_FALSE(any_left());
+    EXPECT_EQ(test::read_file(fresh), "still writing");
+    EXPECT_EQ(test::read_file(lib() / "items/a/files/original.bin"), "whole");
 }
 
 TEST_F(HostileFilesTest, AVeryLongNameSweepsItsOwnHiddenTemporaryFiles) {

@@ -295,7 +295,7 @@ TEST_F(LibraryFilesTest, AWriteKilledHalfWayLeavesTheOldFileWhole) {
     EXPECT_EQ(test::read_file(target), "next");
 }
 
-TEST_F(LibraryFilesTest, FolderSizeCountsFilesAndNeverFollowsLinks) {
+TEST_F(LibraryFilesTest, FolderSizeCountsFilesButNoTemporaryOneAndNeverFollowsLinks) {
     EXPECT_EQ(folder_size(lib() / "missing"), 0u);
     test::write_file(lib() / "a.txt", "12345");
     test::write_file(lib() / "empty", "");
@@ -304,7 +304,8 @@ TEST_F(LibraryFilesTest, FolderSizeCountsFilesAndNeverFollowsLinks) {
     test::write_file(home.path() / "big" / "file", std::string(100000, 'z'));
     fs::create_directory_symlink(home.path() / "big", lib() / "linked-folder");
     fs::create_symlink(home.path() / "big" / "file", lib() / "linked-file");
-    EXPECT_EQ(folder_size(lib()), 18u);
+    // The temporary file is no file of the library.
+    EXPECT_EQ(folder_size(lib()), 15u);
     EXPECT_EQ(folder_size(lib() / "a.txt"), 0u);
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -137,6 +138,86 @@ TEST(NativeMessagingHost, a_frame_of_exactly_64_mib_is_read) {
     auto result = run_host(frame(body));
     EXPECT_EQ(frames_of(result.out), std::vector<std::string>{kOk});
     EXPECT_EQ(result.exit_status, 0);
+}
+
+std::string reply_of(const char* sentence) { return quarn::native_messaging_host::failure_reply(sentence).dump(); }
+
+std::string note_save(const std::string& text) {
+    return nlohmann::json{{"type", "save"}, {"entry", {{"kind", "note"}, {"text", text}}}}.dump();
+}
+
+// `count` empty objects in the entry's "parts".
+std::string save_of_parts(std::size_t count) {
+    std::string parts;
+    parts.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i) parts += i == 0 ? "{}" : ",{}";
+    return R"({"type":"save","entry":{"kind":"note","text":"t","parts":[)" + parts + "]}}";
+}
+
+// The bodies are built when their case runs: built with the table, every test process of the
+// suite would make them all at its start.
+struct LimitCase {
+    const char* name;
+    std::function<std::string()> body;
+    std::string reply;
+    std::size_t files;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveLimits : public testing::TestWithParam<LimitCase> {};
+
+// Each refusal comes before the save is built or written, and the host reads on.
+TEST_P(SaveLimits, answer_then_read_on) {
+    quarn::test::TempHome home;
+    const LimitCase& c = GetParam();
+    auto result = run_host(frame(c.body()) + frame(R"({"type":"ping"})"));
+    EXPECT_EQ(frames_of(result.out), (std::vector<std::string>{c.reply, kOk}));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(inbox_names(home.library()).size(), c.files);
+}
+
+const std::size_t kText = quarn::library_inbox::kMaxSaveTextBytes;
+const std::size_t kValues = quarn::library_inbox::kMaxSaveValues;
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SaveLimits,
+    testing::Values(
+        LimitCase{"a_note_of_30_mb", [] { return note_save(std::string(30000000, 'a')); },
+                  reply_of(quarn::library_inbox::kTextTooLong), 0},
+        LimitCase{"a_note_just_past_the_text_limit", [] { return note_save(std::string(kText + 1, 'a')); },
+                  reply_of(quarn::library_inbox::kTextTooLong), 0},
+        LimitCase{"a_note_at_the_text_limit", [] { return note_save(std::string(kText, 'a')); }, kOk, 1},
+        LimitCase{"a_key_past_the_text_limit", [] { return R"({"type":"save","entry":{"kind":"note","text":"t",")" + std::string(kText + 1, 'k') + R"(":1}})"; },
+                  reply_of(quarn::library_inbox::kTextTooLong), 0},
+        LimitCase{"a_page_whose_html_passes_the_text_limit", [] { return nlohmann::json{{"type", "save"},
+                                 {"entry", {{"kind", "page"}, {"url", "https://a.example/"}, {"title", "A"}, {"html", std::string(8 * kText, 'h')}}}}
+                      .dump(); },
+                  kOk, 1},
+        LimitCase{"a_picture_whose_data_passes_the_text_limit", [] { return nlohmann::json{{"type", "save"},
+                                 {"entry", {{"kind", "image"}, {"pageUrl", "https://a.example/"}, {"dataUrl", "data:" + std::string(8 * kText, 'd')}}}}
+                      .dump(); },
+                  kOk, 1},
+        LimitCase{"html_inside_a_list_is_an_ordinary_text", [] { return R"({"type":"save","entry":{"kind":"note","text":"t","html":[")" + std::string(kText + 1, 'h') + R"("]}})"; },
+                  reply_of(quarn::library_inbox::kTextTooLong), 0},
+        // Built whole, small values take many times the frame's size.
+        LimitCase{"a_frame_of_two_million_small_objects", [] { return save_of_parts(2000000); },
+                  reply_of(quarn::library_inbox::kTooManyValues), 0},
+        // The request, its "type", its entry and the entry's two fields and list are six.
+        LimitCase{"a_save_at_the_value_limit", [] { return save_of_parts(kValues - 6); }, kOk, 1},
+        LimitCase{"a_save_one_value_past_the_limit", [] { return save_of_parts(kValues - 5); },
+                  reply_of(quarn::library_inbox::kTooManyValues), 0}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(LibraryInbox, an_entry_holding_a_text_past_the_limit_is_refused) {
+    quarn::test::TempHome home;
+    auto status = quarn::library_inbox::write_inbox_entry(
+        nlohmann::json{{"kind", "x-bookmarks"}, {"posts", {{{"text", std::string(kText + 1, 'p')}}}}});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), quarn::library_inbox::kTextTooLong);
+    EXPECT_TRUE(inbox_names(home.library()).empty());
+    EXPECT_TRUE(quarn::library_inbox::write_inbox_entry(
+        nlohmann::json{{"kind", "page"}, {"html", std::string(kText + 1, 'h')}}));
 }
 
 TEST(NativeMessagingHost, each_save_becomes_one_inbox_file) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -132,6 +133,59 @@ TEST(OAuthRedirect, ACancelBeforeTheWaitAnswersCancelledAtOnce) {
     EXPECT_LT(Clock::now() - start, 50ms);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), "cancelled");
+}
+
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+TEST(OAuthRedirect, ACancelledListenerThatIsNeverWaitedOnKeepsNoSocket) {
+    OAuthRedirects redirects;
+    const std::size_t before = open_descriptors();
+    std::uint16_t last = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto port = listen_for_oauth_redirect(redirects);
+        ASSERT_TRUE(port.ok());
+        cancel_oauth_redirect(redirects, *port);
+        last = *port;
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    // Nothing listens on the port any more.
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(last);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+}
+
+TEST(OAuthRedirect, EveryStageOfAWaitLeavesNoSocketOpen) {
+    OAuthRedirects redirects;
+    const std::size_t before = open_descriptors();
+    for (int i = 0; i < 20; ++i) {
+        // Cancelled while waiting.
+        auto port = listen_for_oauth_redirect(redirects);
+        ASSERT_TRUE(port.ok());
+        auto wait = std::async(std::launch::async, [&] { return wait_for_oauth_redirect(redirects, *port); });
+        // Once the wait has taken the listener out.
+        for (;; std::this_thread::yield()) {
+            std::lock_guard lock(redirects.listeners_mutex);
+            if (!redirects.listeners.count(*port)) break;
+        }
+        cancel_oauth_redirect(redirects, *port);
+        EXPECT_EQ(wait.get().error(), "cancelled");
+        // Cancelled after the wait answered.
+        auto served = one_request("GET /?code=a HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(served.first.ok());
+        cancel_oauth_redirect(redirects, *port);
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST(OAuthRedirect, ASecondWaitForThePortHasAlreadyFinished) {

@@ -148,3 +148,36 @@ TEST_F(PictureDownloadsTest, AJsonBodyIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(PictureDownloadsTest, ALibraryFileIsCopiedIntoDownloadsUnderAFreeName) {
+    std::string pdf(700 * 1024, 'p');
+    test::write_file(home.library() / "items/d1/files/original.pdf", pdf);
+    test::write_file(home.path() / "secret.pdf", "secret");
+    fs::create_directories(downloads);
+    auto copy = [&](const std::string& path, const std::string& name) {
+        Call c;
+        c.name = "save_library_file_to_downloads";
+        c.arguments = {{"path", path}, {"fileName", name}};
+        return d.call(std::move(c));
+    };
+    for (const std::string name : {"Report.pdf", "Report 2.pdf"}) {
+        auto a = copy("items/d1/files/original.pdf", "Report.pdf");
+        ASSERT_EQ(a.form, Answer::Form::Json) << a.rejection;
+        EXPECT_EQ(a.value, (downloads / name).string());
+        EXPECT_EQ(test::read_file(downloads / name), pdf);
+    }
+    const struct {
+        std::string path, name, sentence;
+    } refused[] = {
+        {"items/d1/files/original.pdf", "../Report.pdf", "The file's name isn't a plain file name."},
+        {"../secret.pdf", "Secret.pdf", ""},
+        {"items/d1/files/none.pdf", "None.pdf", "The file isn't there."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        auto a = copy(c.path, c.name);
+        ASSERT_EQ(a.form, Answer::Form::Rejection);
+        if (!c.sentence.empty()) EXPECT_EQ(a.rejection, c.sentence);
+    }
+    EXPECT_FALSE(fs::exists(downloads / "Secret.pdf"));
+}

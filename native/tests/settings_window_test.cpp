@@ -69,3 +69,29 @@ TEST(SettingsWindow, AnOpenWindowIsBroughtForwardAndToldTheSection) {
     EXPECT_TRUE(shell.sent.empty());
     EXPECT_EQ(shell.created.size(), 1u);
 }
+
+TEST(SettingsWindow, AWindowMadeAheadIsShownAsItIsOrOpenedAnewAtASection) {
+    struct Case {
+        std::optional<std::string> section;
+        std::vector<std::string> calls;
+        const char* page;
+    } cases[] = {
+        {std::nullopt, {"center settings", "show settings", "focus settings"}, "settings.html"},
+        {"AI", {"center settings", "show settings", "focus settings"}, "settings.html"},
+        {"ai", {"close settings", "create settings", "center settings", "show settings", "focus settings"},
+         "settings.html?section=ai"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        test::FakeShell shell;
+        ASSERT_TRUE(settings_window::preload(&shell));
+        ASSERT_TRUE(settings_window::preload(&shell));  // made once
+        EXPECT_EQ(shell.calls, (std::vector<std::string>{"create settings"}));
+        EXPECT_EQ(shell.created.back().page, std::string("settings.html"));
+        shell.calls.clear();
+        ASSERT_TRUE(settings_window::open(&shell, c.section));
+        EXPECT_EQ(shell.calls, c.calls);
+        EXPECT_EQ(shell.created.back().page, std::string(c.page));
+        EXPECT_TRUE(shell.sent.empty());
+    }
+}

@@ -54,6 +54,12 @@ public:
         return record("theme " + l + " " + t.value_or("system"));
     }
     Status start_dragging(const std::string& l) override { return record("drag " + l); }
+    Status set_drag_region(const std::string& l, const DragRegion& r) override {
+        std::string text = "drag region " + l;
+        for (const auto& a : r.areas) text += " area " + std::to_string(int(a.x)) + "," + std::to_string(int(a.y)) + " " + std::to_string(int(a.width)) + "x" + std::to_string(int(a.height));
+        for (const auto& h : r.holes) text += " hole " + std::to_string(int(h.x)) + "," + std::to_string(int(h.y)) + " " + std::to_string(int(h.width)) + "x" + std::to_string(int(h.height));
+        return record(text);
+    }
     void show_main_window() override { calls.push_back("show main window"); }
     void listen(const std::string& l, const std::string& e) override { routes.listen(l, e); }
     void unlisten(const std::string& l, const std::string& e) override { routes.unlisten(l, e); }
@@ -98,6 +104,13 @@ TEST(ShellOperations, WindowOperationsRunOnlyWithAGrant) {
         {"settings", "shell:window.set_theme", {{"theme", nullptr}}, "theme settings system"},
         {"main", "shell:window.start_dragging", json::object(), "drag main"},
         {"quick-capture", "shell:window.start_dragging", json::object(), "drag quick-capture"},
+        {"quick-capture",
+         "shell:window.set_drag_region",
+         {{"areas", {{{"x", 0}, {"y", 0}, {"width", 460}, {"height", 64}}}},
+          {"holes", {{{"x", 410}, {"y", 16}, {"width", 32}, {"height", 32}}, {{"x", 5}, {"y", 5}, {"width", 0}, {"height", 9}}}}},
+         "drag region quick-capture area 0,0 460x64 hole 410,16 32x32"},
+        {"quick-capture", "shell:window.set_drag_region", json::object(), "drag region quick-capture"},
+        {"main", "shell:window.set_drag_region", json::object(), nullptr},
         {"settings", "shell:window.set_size", {{"width", 10}, {"height", 10}}, nullptr},
         {"quick-capture", "shell:window.show", json::object(), nullptr},
         {"main", "shell:window.close", json::object(), nullptr},
@@ -123,6 +136,11 @@ TEST(ShellOperations, BadArgumentsAreRefusedWithASentence) {
         EXPECT_EQ(a.form, dispatcher::Answer::Form::Rejection);
     }
     EXPECT_EQ(run(shell, "shell:window.set_theme", "main", {{"theme", "blue"}}).form, dispatcher::Answer::Form::Rejection);
+    for (json args : {json{{"areas", 1}}, json{{"areas", {{{"x", 0}, {"y", 0}, {"width", "9"}, {"height", 9}}}}},
+                      json{{"holes", {{{"x", 1e300}, {"y", 0}, {"width", 9}, {"height", 9}}}}},
+                      json{{"areas", json::array({json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}})}, {"holes", json(std::vector<json>(65, json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}))}}}) {
+        EXPECT_EQ(run(shell, "shell:window.set_drag_region", "quick-capture", args).form, dispatcher::Answer::Form::Rejection) << args.dump();
+    }
     EXPECT_TRUE(shell.calls.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,58 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+namespace {
+
+// The peak resident size (VmHWM) of this process, in KiB; -1 when unreadable.
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+}  // namespace
+
+MeasuredRun run_measuring_memory(const std::function<std::string()>& work) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        ::close(ends[0]);
+        {
+            // "5" sets the peak back to the present size.
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const long before = peak_resident_kib();
+        std::string answer = work();
+        const long after = peak_resident_kib();
+        std::string report = std::to_string(before < 0 || after < 0 ? -1 : after - before) + "\n" + answer;
+        for (std::size_t at = 0; at < report.size();) {
+            ssize_t n = ::write(ends[1], report.data() + at, report.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    MeasuredRun run;
+    run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto cut = report.find('\n');
+    if (!run.exited || cut == std::string::npos) return run;
+    run.peak_growth_kib = std::strtol(report.c_str(), nullptr, 10);
+    run.answer = report.substr(cut + 1);
+    return run;
 }
 
 int listen_on_loopback(int* port) {

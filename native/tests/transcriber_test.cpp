@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <future>
 #include <random>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -182,7 +185,7 @@ TEST_F(Transcriber, A44kToneIsResampledTo16kAndKeepsItsPitch) {
     ASSERT_TRUE(run("sox -n -r 44100 -c 1 -b 16 '" + audio("tone.wav").string() + "' synth 2 sine 440 vol 0.5"));
     auto mono = tr::decode_to_mono(audio("tone.wav"));
     ASSERT_TRUE(mono.ok()) << mono.error();
-    EXPECT_EQ(mono->rate, 44100u);
+    EXPECT_EQ(mono->rate, 16000u);
     auto samples = tr::resample_to_whisper_rate(*mono);
     ASSERT_TRUE(samples.ok());
     EXPECT_NEAR(static_cast<double>(samples->size()), 32000.0, 64.0);
@@ -234,6 +237,38 @@ TEST_F(Transcriber, FilesThatCannotBeDecodedSaySo) {
               "This audio file has no sound to transcribe.");
     ASSERT_TRUE(run("ffmpeg -nostdin -f lavfi -i testsrc=duration=1:size=64x64 -an '" + audio("video.mkv").string() + "'"));
     EXPECT_EQ(tr::decode_to_mono(audio("video.mkv")).error(), "This file has no audio track.");
+}
+
+// A high-rate file is resampled as it is decoded: memory holds the 16 kHz result, not the
+// file's own samples (120 s at 384 kHz are 46 million of them, 184 MB as floats).
+TEST_F(Transcriber, A384kFileIsDecodedWithoutHoldingItsOwnRate) {
+    const auto path = audio("silence-384k.flac");
+    ASSERT_TRUE(run("ffmpeg -nostdin -f lavfi -i anullsrc=r=384000:cl=mono -t 120 -c:a flac '" + path.string() + "'"));
+    auto measured = quarn::test::run_measuring_memory([&] {
+        auto mono = tr::decode_to_mono(path);
+        if (!mono) return mono.error();
+        return std::to_string(mono->rate) + " " + std::to_string(mono->samples.size());
+    });
+    ASSERT_TRUE(measured.exited);
+    EXPECT_EQ(measured.answer, "16000 1920000");
+    EXPECT_GE(measured.peak_growth_kib, 0);
+    // The 16 kHz result is 7.7 MB.
+    EXPECT_LT(measured.peak_growth_kib, 48 * 1024) << "KiB of peak growth";
+}
+
+// Past 2 hours of 16 kHz output the decoding stops with the sentence; whatever the file's
+// rate, no more than that is ever kept.
+TEST_F(Transcriber, ARecordingLongerThanTwoHoursIsRefused) {
+    const auto path = audio("long-4k.flac");
+    ASSERT_TRUE(run("ffmpeg -nostdin -f lavfi -i anullsrc=r=4000:cl=mono -t 7230 -c:a flac '" + path.string() + "'"));
+    auto measured = quarn::test::run_measuring_memory([&] {
+        auto mono = tr::decode_to_mono(path);
+        return mono ? std::string("decoded") : mono.error();
+    });
+    ASSERT_TRUE(measured.exited);
+    EXPECT_EQ(measured.answer, "This recording is longer than 2 hours, the most Quarn can transcribe.");
+    // 2 hours at 16 kHz are 460.8 MB of floats.
+    EXPECT_LT(measured.peak_growth_kib, 480 * 1024) << "KiB of peak growth";
 }
 
 struct Kept {
@@ -322,6 +357,64 @@ TEST(CpuBackend, AFolderWithoutUsableVariantsAsksForAReinstall) {
     auto damaged = tr::load_cpu_backend(folder);
     ASSERT_FALSE(damaged);
     EXPECT_EQ(damaged.error(), tr::kTranscriptionLibrariesMissing);
+}
+
+namespace {
+bool gomp_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find("libgomp") != std::string::npos;
+}
+
+// Sets or clears an environment variable for one test.
+struct EnvSetting {
+    std::string name;
+    std::optional<std::string> saved;
+    EnvSetting(std::string n, const char* value) : name(std::move(n)) {
+        if (const char* old = std::getenv(name.c_str())) saved = old;
+        if (value) setenv(name.c_str(), value, 1);
+        else unsetenv(name.c_str());
+    }
+    ~EnvSetting() {
+        if (saved) setenv(name.c_str(), saved->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+}  // namespace
+
+// OpenMP reads its waiting policy once, as libgomp loads: that must be after main set it.
+TEST(CpuBackend, OpenMpComesWithTheBackendAfterTheWaitingPolicyIsSet) {
+    if (ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU))
+        GTEST_SKIP() << "an earlier test of this process loaded the backend";
+    EnvSetting policy("OMP_WAIT_POLICY", nullptr), spins("GOMP_SPINCOUNT", nullptr);
+    EXPECT_FALSE(gomp_mapped());
+    tr::set_thread_waiting_policy();
+    ASSERT_NE(std::getenv("GOMP_SPINCOUNT"), nullptr);
+    EXPECT_STREQ(std::getenv("GOMP_SPINCOUNT"), "10000");
+    auto folder = tr::executable_folder();
+    ASSERT_TRUE(folder) << folder.error();
+    ASSERT_TRUE(tr::load_cpu_backend(*folder));
+    EXPECT_TRUE(gomp_mapped());
+}
+
+TEST(CpuBackend, AWaitingPolicyChosenInTheEnvironmentIsKept) {
+    EnvSetting policy("OMP_WAIT_POLICY", "active"), spins("GOMP_SPINCOUNT", nullptr);
+    tr::set_thread_waiting_policy();
+    EXPECT_EQ(std::getenv("GOMP_SPINCOUNT"), nullptr);
+}
+
+TEST(CpuBackend, WhisperUsesTheProcessorsItMayRunOn) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), ++n;
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int threads = tr::whisper_thread_count();
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(threads, std::min(CPU_COUNT(&saved), 2));
+    EXPECT_EQ(tr::whisper_thread_count(), std::min(CPU_COUNT(&saved), 8));
 }
 
 // A fake engine: records what it was asked and answers fixed segments.

@@ -139,3 +139,16 @@ TEST(Tray, UpdateTraySetsTheTitleAndTheSyncLine) {
     dispatcher::Dispatcher host(nullptr, &bare, 1);
     EXPECT_EQ(host.call(call).rejection, "The menu bar icon is not available.");
 }
+
+TEST(Tray, EachKeyEquivalentShownFindsItsEntry) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"Ctrl+Shift+C", "new-capture"}, {"Shift+Ctrl+c", "new-capture"}, {"Alt+Shift+R", "voice-note"},
+        {"Shift+Alt+r", "voice-note"},   {"Ctrl+O", "open"},              {"Ctrl+Shift+F", "search"},
+        {"Ctrl+,", "settings"},          {"Ctrl+Q", "quit"},              {"Ctrl+C", std::nullopt},
+        {"Ctrl+Shift+O", std::nullopt},  {"Alt+R", std::nullopt},         {"", std::nullopt},
+    };
+    for (const auto& [pressed, entry] : cases) {
+        SCOPED_TRACE(pressed);
+        EXPECT_EQ(tray::entry_of_shortcut(pressed), entry);
+    }
+}

@@ -110,6 +110,20 @@ TEST_F(UpdaterInstall, ANewerSignedReleaseInstallsAndTheRememberedPathStartsTheN
     EXPECT_TRUE(fs::is_empty(settings.download_folder));
 }
 
+TEST_F(UpdaterInstall, AManifestNestedTooDeepIsRefusedAndTheCheckLivesOn) {
+    constexpr std::size_t kLevels = 300000;
+    server->serve("/latest.json", R"({"version":"99.0.0","x":)" + std::string(kLevels, '[') +
+                                      std::string(kLevels, ']') + R"(,"url":")" + server->url("/quarn.tar.gz") +
+                                      R"(","signature":"c2lnbmF0dXJl"})");
+    auto found = updater.check(settings);
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(found.error(), "The update server's manifest isn't JSON.");
+    publish("1.0.9", release("1.0.9"), "1.0.9");
+    auto next = updater.check(settings);
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_TRUE(next->has_value());
+}
+
 TEST_F(UpdaterInstall, TheSameOrAnOlderVersionAnnouncesNothing) {
     for (const char* version : {"1.0.8", "1.0.7"}) {
         publish(version, release(version), version);
@@ -197,7 +211,7 @@ TEST_F(UpdaterInstall, AReadOnlyAppFolderDownloadsNothing) {
 
 struct EscapingEntry {
     const char* name;
-    ArchiveEntry entry;
+    std::vector<ArchiveEntry> entries;
 };
 
 class UpdaterEscapingArchive : public ::testing::TestWithParam<EscapingEntry> {};
@@ -208,7 +222,8 @@ TEST_P(UpdaterEscapingArchive, IsRefusedAndTheOldFolderStays) {
     fs::create_directories(app);
     test::write_file(app / "quarn", launcher("1.0.8"));
     fs::permissions(app / "quarn", fs::perms::owner_all);
-    std::vector<ArchiveEntry> entries = {{Type::file, "quarn", launcher("1.0.9"), 0755}, GetParam().entry};
+    std::vector<ArchiveEntry> entries = {{Type::file, "quarn", launcher("1.0.9"), 0755}};
+    entries.insert(entries.end(), GetParam().entries.begin(), GetParam().entries.end());
     const fs::path archive = home.path() / "release.tar.gz";
     test::write_file(archive, as_text(test::tar_gz(entries)));
     auto installed = app_folder_install::install(app, archive, "quarn");
@@ -222,13 +237,44 @@ TEST_P(UpdaterEscapingArchive, IsRefusedAndTheOldFolderStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Updater, UpdaterEscapingArchive,
-    ::testing::Values(EscapingEntry{"parent_folder", {Type::file, "../escaped", "x", 0644}},
-                      EscapingEntry{"nested_parent_folder", {Type::file, "resources/../../escaped", "x", 0644}},
-                      EscapingEntry{"absolute_path", {Type::file, "/tmp/quarn-escaped-absolute", "x", 0644}},
-                      EscapingEntry{"link_out_by_parents", {Type::symlink, "resources/out", "../../escaped", 0777}},
-                      EscapingEntry{"absolute_link", {Type::symlink, "out", "/etc", 0777}},
-                      EscapingEntry{"hard_link_out", {Type::hardlink, "copy", "../escaped", 0644}}),
+    ::testing::Values(
+        EscapingEntry{"parent_folder", {{Type::file, "../escaped", "x", 0644}}},
+        EscapingEntry{"nested_parent_folder", {{Type::file, "resources/../../escaped", "x", 0644}}},
+        EscapingEntry{"absolute_path", {{Type::file, "/tmp/quarn-escaped-absolute", "x", 0644}}},
+        EscapingEntry{"link_out_by_parents", {{Type::symlink, "resources/out", "../../escaped", 0777}}},
+        EscapingEntry{"absolute_link", {{Type::symlink, "out", "/etc", 0777}}},
+        EscapingEntry{"hard_link_out", {{Type::hardlink, "copy", "../escaped", 0644}}},
+        // Each link alone stays inside; read through the first, the second leads out.
+        EscapingEntry{"link_through_a_link_to_itself",
+                      {{Type::symlink, "self", ".", 0777}, {Type::symlink, "up", "self/..", 0777}}},
+        EscapingEntry{"link_through_a_link_in_a_folder",
+                      {{Type::folder, "resources", "", 0755},
+                       {Type::symlink, "resources/top", "..", 0777},
+                       {Type::symlink, "resources/up", "top/..", 0777}}},
+        // The earlier link leads out only once the later one is there.
+        EscapingEntry{"link_made_to_lead_out_by_a_later_link",
+                      {{Type::symlink, "up", "later/..", 0777}, {Type::symlink, "later", ".", 0777}}},
+        EscapingEntry{"links_in_a_loop", {{Type::symlink, "a", "b", 0777}, {Type::symlink, "b", "a", 0777}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdaterLinks, LinksThatLeadThroughOtherLinksButStayInsideInstall) {
+    test::TempHome home;
+    const fs::path app = home.path() / "opt" / "Quarn";
+    fs::create_directories(app);
+    test::write_file(app / "quarn", launcher("1.0.8"));
+    fs::permissions(app / "quarn", fs::perms::owner_all);
+    const std::vector<ArchiveEntry> entries = {{Type::file, "quarn", launcher("1.0.9"), 0755},
+                                               {Type::folder, "resources", "", 0755},
+                                               {Type::file, "resources/new.txt", "new", 0644},
+                                               {Type::symlink, "self", ".", 0777},
+                                               {Type::symlink, "res", "self/resources", 0777},
+                                               {Type::symlink, "resources/current", "../res/new.txt", 0777}};
+    const fs::path archive = home.path() / "release.tar.gz";
+    test::write_file(archive, as_text(test::tar_gz(entries)));
+    auto installed = app_folder_install::install(app, archive, "quarn");
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    EXPECT_EQ(test::read_file(app / "resources" / "current"), "new");
+}
 
 }  // namespace
 }  // namespace quarn

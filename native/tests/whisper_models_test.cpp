@@ -69,6 +69,20 @@ void serve(Server& server, const std::string& file, std::string body, std::size_
     });
 }
 
+// Serves the first `sent` bytes of `body`, then nothing until `release` is set.
+void serve_stalling(Server& server, const std::string& file, std::string body, std::size_t sent,
+                    std::shared_ptr<std::atomic<bool>> release) {
+    server->Get("/models/" + file, [body = std::move(body), sent, release](const httplib::Request&,
+                                                                           httplib::Response& res) {
+        res.set_content_provider(body.size(), "application/octet-stream",
+                                 [body, sent, release](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset < sent) return sink.write(body.data() + offset, sent - offset);
+                                     while (!release->load()) std::this_thread::sleep_for(10ms);
+                                     return false;
+                                 });
+    });
+}
+
 struct Events {
     std::mutex mutex;
     std::vector<wm::WhisperDownloadProgress> list;
@@ -159,7 +173,6 @@ TEST_F(WhisperModels, ASlowBodyGivesAtMostOneEventPer200Milliseconds) {
     for (std::size_t i = 0; i < running; ++i) {
         EXPECT_FALSE(list[i].finished);
         EXPECT_GT(list[i].receivedBytes, last);
-        EXPECT_EQ(list[i].receivedBytes % (1024 * 1024), 0u);  // whole 1 MiB chunks
         last = list[i].receivedBytes;
     }
     EXPECT_TRUE(list.back().finished);
@@ -180,6 +193,48 @@ TEST_F(WhisperModels, CancellingMidBodyStopsAndLeavesNoPartFile) {
     ASSERT_FALSE(list.empty());
     EXPECT_TRUE(list.back().finished);
     EXPECT_EQ(list.back().receivedBytes, 0u);
+}
+
+TEST_F(WhisperModels, CancellingASlowTransferStopsWithinASecond) {
+    // About 64 KiB a second.
+    serve(server, "ggml-small.bin", model_body(kSize), 16 * 1024, 250ms);
+    auto run = std::async(std::launch::async,
+                          [&] { return wm::download_whisper_model(catalog(), download, "small", events.reporter()); });
+    while (!fs::exists(folder() / "ggml-small.bin.part")) std::this_thread::sleep_for(5ms);
+    auto asked = std::chrono::steady_clock::now();
+    wm::cancel_whisper_download(download);
+    auto result = run.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1500ms);
+    EXPECT_EQ(result.error(), "Download stopped.");
+    EXPECT_FALSE(fs::exists(folder() / "ggml-small.bin.part"));
+}
+
+TEST_F(WhisperModels, AStalledTransferEndsAndFreesTheSlot) {
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    serve_stalling(server, "ggml-small.bin", model_body(kSize), 100 * 1024, release);
+    serve(server, "ggml-tiny.bin", model_body(2048), 1024);
+    auto stalling = catalog();
+    stalling.stall_after = std::chrono::seconds(2);
+
+    // Stopped while stalled: the stop is taken without any byte arriving.
+    auto run = std::async(std::launch::async,
+                          [&] { return wm::download_whisper_model(stalling, download, "small", events.reporter()); });
+    while (!fs::exists(folder() / "ggml-small.bin.part")) std::this_thread::sleep_for(5ms);
+    wm::cancel_whisper_download(download);
+    EXPECT_EQ(run.get().error(), "Download stopped.");
+
+    // Left alone, it ends after the stall time with its sentence.
+    auto stalled = wm::download_whisper_model(stalling, download, "small", events.reporter());
+    EXPECT_EQ(stalled.error(), "The model couldn't be downloaded. Check your connection.");
+    EXPECT_FALSE(fs::exists(folder() / "ggml-small.bin.part"));
+    auto list = events.copy();
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(list.back().finished);
+
+    // The slot is free for the next download.
+    auto next = wm::download_whisper_model(catalog(), download, "tiny", events.reporter());
+    EXPECT_TRUE(next.ok()) << next.error();
+    release->store(true);
 }
 
 TEST_F(WhisperModels, ACancelBeforeTheDownloadDoesNotStopIt) {

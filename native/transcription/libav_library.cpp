@@ -45,10 +45,25 @@ const LibavFunctions* load() {
     return ok ? &f : nullptr;
 }
 
+const SoxrFunctions* load_soxr() {
+    void* library = open_library(soname("soxr", 0));
+    if (!library) return nullptr;
+    static SoxrFunctions f{};
+    bool ok = find(library, "soxr_quality_spec", f.soxr_quality_spec) && find(library, "soxr_oneshot", f.soxr_oneshot) &&
+              find(library, "soxr_create", f.soxr_create) && find(library, "soxr_process", f.soxr_process) &&
+              find(library, "soxr_delete", f.soxr_delete);
+    return ok ? &f : nullptr;
+}
+
 }  // namespace
 
 const LibavFunctions* libav() {
     static const LibavFunctions* loaded = load();
+    return loaded;
+}
+
+const SoxrFunctions* soxr() {
+    static const SoxrFunctions* loaded = load_soxr();
     return loaded;
 }
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 }
+#include <soxr.h>
 
 namespace quarn::transcription {
 
@@ -41,5 +42,18 @@ struct LibavFunctions {
 // The functions of the FFmpeg whose headers this was built with (the same major versions),
 // loaded once; null when a library or one of the functions is missing.
 const LibavFunctions* libav();
+
+// soxr's resampling, loaded the same way: it brings libgomp, which reads its settings from the
+// environment as it loads (set_thread_waiting_policy in transcriber.h).
+struct SoxrFunctions {
+    decltype(&::soxr_quality_spec) soxr_quality_spec;
+    decltype(&::soxr_oneshot) soxr_oneshot;
+    decltype(&::soxr_create) soxr_create;
+    decltype(&::soxr_process) soxr_process;
+    decltype(&::soxr_delete) soxr_delete;
+};
+
+// Null when libsoxr or one of the functions is missing.
+const SoxrFunctions* soxr();
 
 }  // namespace quarn::transcription

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <future>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
-#include <soxr.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <ggml-backend.h>
@@ -23,6 +24,11 @@
 namespace quarn::transcription {
 
 namespace fs = std::filesystem;
+
+// Spins of a thread waiting at ggml's barrier before it sleeps (libgomp's default is 300,000,
+// tens of milliseconds): enough to catch the other threads of an idle machine, short enough that
+// a thread waiting for one the scheduler put aside gives its core back.
+constexpr const char* kWhisperSpinCount = "10000";
 
 void to_json(json& j, const TranscriptSegment& s) {
     j = json::object();
@@ -116,6 +122,115 @@ void append_mono(const AVFrame* f, int channels, std::vector<float>& out) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kTooLongRecording = "This recording is longer than 2 hours, the most Quarn can transcribe.";
+constexpr std::size_t kMaxOutputSamples = static_cast<std::size_t>(kMaxAudioSeconds) * kWhisperRate;
+constexpr std::size_t kResampleChunk = 16384;
+
+// soxr is loaded on first use (libav_library.cpp); a resampler exists only once it is.
+struct SoxrDeleter {
+    void operator()(struct soxr* s) const { soxr()->soxr_delete(s); }
+};
+
+// Mono blocks in, 16 kHz samples out: each block is resampled as it arrives, so nothing
+// at the file's own rate is kept, and the result never grows past the longest recording
+// taken (a block that would take it there ends the work instead).
+class WhisperRateSink {
+public:
+    explicit WhisperRateSink(std::size_t expected) {
+        if (expected) out_.reserve(std::min(expected, kMaxOutputSamples));
+    }
+
+    // False with `failure` set when the block cannot be taken.
+    bool add(const float* block, std::size_t n, std::uint32_t rate) {
+        if (n == 0) return true;
+        if (rate != rate_) {
+            if (!flush()) return false;
+            rate_ = rate;
+        }
+        if (rate_ == kWhisperRate) return keep(block, n);
+        if (!resampler_ && !start()) return false;
+        std::size_t consumed = 0;
+        while (consumed < n) {
+            std::size_t taken = 0, made = 0;
+            if (soxr()->soxr_process(resampler_.get(), block + consumed, n - consumed, &taken, chunk_.data(), chunk_.size(),
+                             &made)) {
+                failure = "The audio couldn't be prepared for Whisper.";
+                return false;
+            }
+            consumed += taken;
+            if (!keep(chunk_.data(), made)) return false;
+            if (taken == 0 && made == 0) break;
+        }
+        return true;
+    }
+
+    // The resampler's tail; the result at 16 kHz.
+    Result<std::vector<float>> finish() {
+        if (!flush()) return error(*failure);
+        return std::move(out_);
+    }
+
+    std::optional<std::string> failure;
+
+private:
+    bool start() {
+        if (rate_ < 1000 || rate_ > 1000000) {
+            failure = "The audio's sample rate isn't supported.";
+            return false;
+        }
+        const SoxrFunctions* functions = soxr();
+        if (!functions) {
+            failure = kTranscriptionLibrariesMissing;
+            return false;
+        }
+        soxr_error_t err = nullptr;
+        soxr_quality_spec_t quality = functions->soxr_quality_spec(SOXR_HQ, 0);
+        resampler_.reset(functions->soxr_create(rate_, kWhisperRate, 1, &err, nullptr, &quality, nullptr));
+        if (err || !resampler_) {
+            resampler_.reset();
+            failure = "The audio's sample rate isn't supported.";
+            return false;
+        }
+        chunk_.resize(kResampleChunk);
+        return true;
+    }
+
+    bool flush() {
+        if (!resampler_) return true;
+        for (;;) {
+            std::size_t made = 0;
+            if (soxr()->soxr_process(resampler_.get(), nullptr, 0, nullptr, chunk_.data(), chunk_.size(), &made)) {
+                failure = "The audio couldn't be prepared for Whisper.";
+                return false;
+            }
+            if (made == 0) break;
+            if (!keep(chunk_.data(), made)) return false;
+        }
+        resampler_.reset();
+        return true;
+    }
+
+    bool keep(const float* samples, std::size_t n) {
+        if (n > kMaxOutputSamples - out_.size()) {
+            failure = kTooLongRecording;
+            return false;
+        }
+        if (out_.size() + n > out_.capacity())
+            out_.reserve(std::min(kMaxOutputSamples, std::max(out_.size() + n, out_.capacity() * 2)));
+        out_.insert(out_.end(), samples, samples + n);
+        return true;
+    }
+
+    std::uint32_t rate_ = kWhisperRate;
+    std::unique_ptr<struct soxr, SoxrDeleter> resampler_;
+    std::vector<float> chunk_;
+    std::vector<float> out_;
+};
+
+}  // namespace
+
 Result<MonoAudio> decode_to_mono(const fs::path& file) {
     if (!libav()) return error(kTranscriptionLibrariesMissing);
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -163,9 +278,18 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
     // frames cut at the wrong place do): it is skipped like any other malformed packet.
     auto is_damaged_data = [](int rc) { return rc == AVERROR_INVALIDDATA || rc == AVERROR_PATCHWELCOME; };
 
-    MonoAudio audio;
-    audio.rate = stream->codecpar->sample_rate > 0 ? static_cast<std::uint32_t>(stream->codecpar->sample_rate) : kWhisperRate;
-    double seconds = 0;
+    // What the container announces only sizes the result ahead (durations can lie); the cap
+    // holds by the samples made.
+    double announced = 0;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        announced = static_cast<double>(format->duration) / AV_TIME_BASE;
+    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0)
+        announced = static_cast<double>(stream->duration) * stream->time_base.num / stream->time_base.den;
+
+    std::uint32_t rate =
+        stream->codecpar->sample_rate > 0 ? static_cast<std::uint32_t>(stream->codecpar->sample_rate) : kWhisperRate;
+    WhisperRateSink sink(static_cast<std::size_t>(announced * kWhisperRate) + kWhisperRate);
+    std::vector<float> block;
     AVFrame* frame = av().av_frame_alloc();
     AVPacket* packet = av().av_packet_alloc();
     std::optional<std::string> failure;
@@ -180,13 +304,13 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
                 failure = "The audio couldn't be decoded.";
                 return false;
             }
-            if (frame->sample_rate > 0) audio.rate = static_cast<std::uint32_t>(frame->sample_rate);
+            if (frame->sample_rate > 0) rate = static_cast<std::uint32_t>(frame->sample_rate);
             const int channels = std::max(1, frame->ch_layout.nb_channels);
-            append_mono(frame, channels, audio.samples);
-            seconds += static_cast<double>(frame->nb_samples) / audio.rate;
+            block.clear();
+            append_mono(frame, channels, block);
             av().av_frame_unref(frame);
-            if (seconds > kMaxAudioSeconds) {
-                failure = "This recording is longer than 2 hours, the most Quarn can transcribe.";
+            if (!sink.add(block.data(), block.size(), rate)) {
+                failure = sink.failure;
                 return false;
             }
         }
@@ -219,21 +343,19 @@ Result<MonoAudio> decode_to_mono(const fs::path& file) {
     av().av_packet_free(&packet);
     av().av_frame_free(&frame);
     if (failure) return error(*failure);
+    auto samples = sink.finish();
+    if (!samples) return error(samples.error());
+    MonoAudio audio;
+    audio.samples = std::move(*samples);
     return audio;
 }
 
 Result<std::vector<float>> resample_to_whisper_rate(MonoAudio audio) {
     if (audio.rate == kWhisperRate) return std::move(audio.samples);
-    if (audio.rate < 1000 || audio.rate > 1000000) return error("The audio's sample rate isn't supported.");
-    const double ratio = static_cast<double>(kWhisperRate) / audio.rate;
-    std::vector<float> out(static_cast<std::size_t>(audio.samples.size() * ratio) + 16);
-    std::size_t done = 0;
-    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t err = soxr_oneshot(audio.rate, kWhisperRate, 1, audio.samples.data(), audio.samples.size(), nullptr,
-                                    out.data(), out.size(), &done, nullptr, &quality, nullptr);
-    if (err) return error("The audio couldn't be prepared for Whisper.");
-    out.resize(done);
-    return out;
+    WhisperRateSink sink(static_cast<std::size_t>(static_cast<double>(audio.samples.size()) * kWhisperRate /
+                                                  std::max<std::uint32_t>(audio.rate, 1)) + 16);
+    if (!sink.add(audio.samples.data(), audio.samples.size(), audio.rate)) return error(*sink.failure);
+    return sink.finish();
 }
 
 std::optional<std::string> normalise_language(const std::optional<std::string>& requested) {
@@ -375,8 +497,7 @@ Result<WhisperRun> run_whisper(const fs::path& model, const std::vector<float>& 
     }
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     p.greedy.best_of = 1;
-    unsigned hw = std::thread::hardware_concurrency();
-    p.n_threads = static_cast<int>(std::min(hw ? hw : 4u, 8u));
+    p.n_threads = whisper_thread_count();
     p.print_special = false;
     p.print_progress = false;
     p.print_realtime = false;
@@ -442,6 +563,19 @@ void silence_whisper_logs() {
     auto discard = [](enum ggml_log_level, const char*, void*) {};
     whisper_log_set(discard, nullptr);
     ggml_log_set(discard, nullptr);
+}
+
+void set_thread_waiting_policy() {
+    if (std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT")) return;
+    setenv("GOMP_SPINCOUNT", kWhisperSpinCount, 0);
+}
+
+int whisper_thread_count() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int n = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(n, 1, 8);
 }
 
 Result<fs::path> executable_folder() {

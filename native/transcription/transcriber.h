@@ -42,7 +42,10 @@ struct MonoAudio {
     std::uint32_t rate = kWhisperRate;
 };
 
-// Every frame's channels averaged into one sample; the last decoded buffer's rate.
+// Every frame's channels averaged into one sample, resampled to 16,000 Hz block by block
+// as the decoder gives them (so memory holds the 16 kHz result only, whatever the file's
+// rate). More than 2 hours, announced by the container or decoded, is refused before
+// anything is kept for it.
 Result<MonoAudio> decode_to_mono(const std::filesystem::path& file);
 // Samples at 16,000 Hz: unchanged when already at that rate.
 Result<std::vector<float>> resample_to_whisper_rate(MonoAudio audio);
@@ -103,6 +106,16 @@ private:
 
 // Discards whisper.cpp's and ggml's log messages; called once at start-up.
 void silence_whisper_logs();
+
+// ggml's threads meet at a barrier after every step of the model; OpenMP's default is to spin
+// there for a long while, which on a machine whose cores are all busy turns each barrier into
+// time slices lost to spinning. Sets a short spin before a waiting thread sleeps, unless the
+// environment already chooses. Called at the top of main, before any thread starts and before
+// the CPU backend (and with it libgomp, which reads the setting once as it loads) is loaded.
+void set_thread_waiting_policy();
+
+// The threads whisper.cpp computes with: the processors this process may run on, at most 8.
+int whisper_thread_count();
 
 // The folder of the running executable.
 Result<std::filesystem::path> executable_folder();

@@ -17,11 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+// Bytes are written to the .part file a chunk at a time; the stop flag and the progress clock
+// are read for every piece that arrives, and while nothing arrives.
+constexpr std::size_t kChunk = 64 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
 constexpr const char* kStopped = "Download stopped.";
 constexpr const char* kDamaged = "The model arrived damaged. Try again.";
+constexpr const char* kNoConnection = "The model couldn't be downloaded. Check your connection.";
 
 }  // namespace
 
@@ -97,7 +100,7 @@ std::vector<WhisperModelStatus> whisper_models(const ModelCatalog& catalog) {
 
 namespace {
 
-// The body is gathered into one 1 MiB buffer; each full buffer is one chunk.
+// The body is gathered into a buffer of one chunk, written out whenever it is full.
 struct Transfer {
     const DownloadableWhisperModel& model;
     const fs::path& part;
@@ -142,15 +145,20 @@ struct Transfer {
         }
         received += buffer.size();
         buffer.clear();
+        return true;
+    }
+
+    // At most one event per interval, counting the bytes that have arrived.
+    void progress() {
         auto now = std::chrono::steady_clock::now();
-        if (now - last_event >= kProgressInterval) {
-            last_event = now;
-            if (report) report({model.name, received, model.bytes, false});
-        }
-        if (cancel.load()) {
-            failure = kStopped;
-            return false;
-        }
+        if (now - last_event < kProgressInterval) return;
+        last_event = now;
+        if (report) report({model.name, received + buffer.size(), model.bytes, false});
+    }
+
+    bool stopped() {
+        if (!cancel.load()) return false;
+        failure = kStopped;
         return true;
     }
 
@@ -160,7 +168,7 @@ struct Transfer {
         long status = 0;
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 400) return n;  // an error page: dropped, the status decides
-        if (!t->open_part()) return CURL_WRITEFUNC_ERROR;
+        if (!t->open_part() || t->stopped()) return CURL_WRITEFUNC_ERROR;
         std::size_t taken = 0;
         while (taken < n) {
             std::size_t room = kChunk - t->buffer.size();
@@ -169,7 +177,20 @@ struct Transfer {
             taken += piece;
             if (t->buffer.size() == kChunk && !t->flush_chunk()) return CURL_WRITEFUNC_ERROR;
         }
-        return n;
+        t->progress();
+        return t->stopped() ? CURL_WRITEFUNC_ERROR : n;
+    }
+
+    // Called by curl while the transfer runs, also when no data comes: a stop ends it there.
+    static int on_tick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->opened && t->stopped()) return 1;
+        if (!t->opened && t->cancel.load()) {
+            t->failure = kStopped;
+            return 1;
+        }
+        if (t->opened) t->progress();
+        return 0;
     }
 };
 
@@ -191,6 +212,13 @@ Status fetch_model(const ModelCatalog& catalog, const DownloadableWhisperModel& 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::on_data);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::on_tick);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    // No overall limit, so large models can come over slow links; a transfer that gets nothing
+    // for a while has stalled.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(catalog.stall_after.count()));
     CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -199,10 +227,11 @@ Status fetch_model(const ModelCatalog& catalog, const DownloadableWhisperModel& 
     Status result;
     if (t.failure) {
         result = error(*t.failure);
-    } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_OPERATION_TIMEDOUT ||
-               status == 0 || status >= 400) {
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+        result = error(kNoConnection);  // no connection within its limit, or a stalled body
+    } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || status == 0 || status >= 400) {
         if (status == 0 || status >= 400 || !t.opened)
-            result = error("The model couldn't be downloaded. Check your connection.");
+            result = error(kNoConnection);
         else
             result = error("The download was interrupted. Try again.");
     } else if (rc != CURLE_OK) {

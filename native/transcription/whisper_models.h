@@ -3,6 +3,7 @@
 // which of them are on this computer, one download at a time with progress, stopping a
 // download, and removing a model.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,8 @@ struct ModelCatalog {
     std::vector<DownloadableWhisperModel> table;
     std::string base_url;
     std::function<Result<std::filesystem::path>()> folder;
+    // A transfer that gets no byte for this long has stalled and is ended.
+    std::chrono::seconds stall_after{30};
 };
 ModelCatalog installed_catalog();
 

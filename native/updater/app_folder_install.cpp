@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 namespace quarn::app_folder_install {
 
@@ -34,19 +36,43 @@ std::optional<fs::path> inside(std::string_view name) {
     return out;
 }
 
-// Whether a symbolic link at `entry` (relative) pointing at `target` stays inside.
-bool link_stays_inside(const fs::path& entry, std::string_view target) {
+// The links unpacked so far, by their path inside the target.
+using Links = std::map<std::string, std::string>;
+
+// Walks `target` from the folder `at` (plain names from the target's top), following the
+// links unpacked so far as the system would; false when the walk leaves the target or
+// follows too many links.
+bool walk_stays_inside(const Links& links, std::vector<std::string>& at, std::string_view target, int& hops) {
     if (target.empty() || target.front() == '/') return false;
-    int depth = 0;
-    for (const auto& part : entry.parent_path()) {
-        if (part != "." && !part.empty()) ++depth;
-    }
     for (const auto& part : fs::path(target)) {
+        if (part == "." || part.empty()) continue;
         if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (part != "." && !part.empty()) {
-            ++depth;
+            if (at.empty()) return false;
+            at.pop_back();
+            continue;
         }
+        at.push_back(part.string());
+        std::string joined;
+        for (const auto& name : at) joined += (joined.empty() ? "" : "/") + name;
+        auto link = links.find(joined);
+        if (link == links.end()) continue;
+        if (++hops > 40) return false;
+        at.pop_back();
+        if (!walk_stays_inside(links, at, link->second, hops)) return false;
+    }
+    return true;
+}
+
+// Whether every link, each read against all the others, points inside the target. A link
+// unpacked later can change where an earlier one leads, so all are walked again each time.
+bool links_stay_inside(const Links& links) {
+    for (const auto& [path, target] : links) {
+        std::vector<std::string> at;
+        int hops = 0;
+        // The link's own folder is reached through the links too.
+        const std::string folder = fs::path(path).parent_path().string();
+        if (!folder.empty() && !walk_stays_inside(links, at, folder, hops)) return false;
+        if (!walk_stays_inside(links, at, target, hops)) return false;
     }
     return true;
 }
@@ -99,6 +125,7 @@ Status unpack(const fs::path& archive_path, const fs::path& target) {
 
     archive_entry* entry = nullptr;
     bool any = false;
+    Links links;
     while (true) {
         int r = archive_read_next_header(in.get(), &entry);
         if (r == ARCHIVE_EOF) break;
@@ -109,9 +136,13 @@ Status unpack(const fs::path& archive_path, const fs::path& target) {
         if (rel->empty()) continue;  // "./" itself
         auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) return error(kEscaping);
+        // A later entry of the same name replaces the earlier one.
+        links.erase(rel->string());
         if (type == AE_IFLNK) {
             const char* to = archive_entry_symlink(entry);
-            if (!to || !link_stays_inside(*rel, to)) return error(kEscaping);
+            if (!to) return error(kEscaping);
+            links.emplace(rel->string(), to);
+            if (!links_stay_inside(links)) return error(kEscaping);
         }
         if (const char* hard = archive_entry_hardlink(entry)) {
             auto hard_rel = inside(hard);

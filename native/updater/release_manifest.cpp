@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_reader.h"
 
 namespace quarn::release_manifest {
 
@@ -93,8 +94,11 @@ bool is_newer(std::string_view announced, std::string_view running) {
 }
 
 Result<Release> parse(std::string_view text, std::string_view platform) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return error("The update server's manifest isn't JSON.");
+    // Nesting is limited while parsing, so no copy or dump of the value can run out of stack.
+    auto parsed = parse_limited_json<json>(text);
+    if (!parsed || parsed->too_deep || !parsed->value.is_object())
+        return error("The update server's manifest isn't JSON.");
+    const json& doc = parsed->value;
     Release r;
     r.version = text_field(doc, "version");
     if (!read_version(r.version)) return error("The update server's manifest names no version.");

@@ -117,6 +117,7 @@ Result<std::string> https_get(const std::string& url, const std::string& ca_file
 }
 
 Result<std::optional<Announcement>> Updater::check(const Settings& settings) {
+    if (settings.endpoint.empty()) return error(kNoUpdateServer);
     if (auto writable = app_folder_install::check_writable(settings.app_folder); !writable) return Error{writable.error()};
     auto text = https_get(settings.endpoint, settings.ca_file, kManifestLimit);
     if (!text) return Error{text.error()};

@@ -16,6 +16,9 @@
 
 namespace quarn::updater {
 
+// A build that names no update server answers every check with this sentence.
+inline constexpr const char* kNoUpdateServer = "This build of Quarn has no update server.";
+
 struct Settings {
     std::string endpoint;                // https address of the manifest
     std::string public_key;              // minisign public key (file text or its Base64)

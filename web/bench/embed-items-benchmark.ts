@@ -2,8 +2,7 @@
 // real folder through the test host, embedded by the embed-item job against the stand-in
 // provider on 127.0.0.1 (items per second and the index upsert's share); then the index grown
 // to BENCH_VECTORS vectors (default: the items) and a meaning search beside a brute-force scan.
-// Growing it one upsert at a time costs about 0.3 s a vector near 100,000 rows: the script's
-// native half measures the search over 100,000 vectors filled in one transaction.
+// The script's native half measures the search over 100,000 vectors filled in one transaction.
 import { execFileSync } from "node:child_process";
 import { setShellTransport } from "../pages/shell";
 import { startTestHost } from "../test/test-host";

@@ -4,10 +4,12 @@
 //       beside reading and parsing the same item.json files straight from the disk;
 //   (2) a first page of words and (3) the overview counts, each statement sent by the main
 //       window's page through the application's IPC scheme and timed there, beside the same
-//       SQL in the sqlite3 shell.
+//       SQL in the sqlite3 shell;
+//   (4) the minute after one save: the page's IPC calls and its longest held stretch, beside a
+//       quiet minute.
 // Not part of the tests; prints its figures.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { WebDriver } from "selenium-webdriver";
@@ -116,6 +118,40 @@ function readFolderMs(library: string): number {
   return performance.now() - started;
 }
 
+// Counts the page's calls to the IPC scheme by command and the longest lateness of a 10 ms
+// timer, both from now on.
+const minuteProbe = `
+  window.__ipcCalls = new Map();
+  window.__held = { max: 0, last: performance.now() };
+  if (!window.__probing) {
+    window.__probing = true;
+    const original = window.fetch;
+    window.fetch = function (input, init) {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (url.startsWith("ipc://")) {
+        const command = url.replace(/^ipc:\\/\\/localhost\\//, "");
+        window.__ipcCalls.set(command, (window.__ipcCalls.get(command) ?? 0) + 1);
+      }
+      return original.call(this, input, init);
+    };
+    const tick = () => {
+      const now = performance.now();
+      window.__held.max = Math.max(window.__held.max, now - window.__held.last);
+      window.__held.last = now;
+      setTimeout(tick, 10);
+    };
+    tick();
+  }`;
+
+// An entry left in the browser inbox as the browser host leaves it: written whole, then renamed.
+function leaveInInbox(library: string, entry: unknown): void {
+  const inbox = join(library, ".local", "inbox");
+  mkdirSync(inbox, { recursive: true });
+  const name = `${Date.now()}-0000000000000001.json`;
+  writeFileSync(join(inbox, `${name}.partial`), JSON.stringify(entry));
+  renameSync(join(inbox, `${name}.partial`), join(inbox, name));
+}
+
 async function main(): Promise<void> {
   if (!quarn) throw new Error("QUARN_EXECUTABLE must name the executable");
   const home = mkdtempSync(join(tmpdir(), "quarn-in-app-bench-"));
@@ -188,6 +224,35 @@ async function main(): Promise<void> {
       `\n(3) overview counts, ${recorder.length} statements sent at once, median of ${RUNS}:\n` +
         `    through the app ${fmt(median(overviewTimes))} ms | anchor, the same SQL one after another in the sqlite3 shell ${fmt(sqliteShellMs(indexFile, recorder))} ms`,
     );
+    // (4) One save, and the minute after it: the page's calls to the IPC scheme and its longest
+    // held stretch (a timer's lateness), beside the same minute with no save before it.
+    // First the jobs' own first pass over the library ends: ten seconds with almost no calls.
+    await driver.executeScript(minuteProbe);
+    const settling = performance.now();
+    for (let before = -1; ; ) {
+      await pause(10_000);
+      const now = (await driver.executeScript("return [...window.__ipcCalls.values()].reduce((a, b) => a + b, 0)")) as number;
+      if (before >= 0 && now - before < 10) break;
+      if (performance.now() - settling > 1_800_000) throw new Error("the jobs didn't settle in 30 minutes");
+      before = now;
+    }
+    console.log(`\n(4) the jobs' first pass after the start ended ${((performance.now() - settling) / 1000).toFixed(0)} s after the counts above`);
+    for (const label of ["a quiet minute (anchor)", "the minute after one saved note"]) {
+      await driver.executeScript(minuteProbe);
+      if (label.startsWith("the minute after")) leaveInInbox(library, { kind: "note", text: "One more note" });
+      await pause(60_000);
+      const { calls, max } = (await driver.executeScript("return { calls: Object.fromEntries(window.__ipcCalls), max: window.__held.max }")) as {
+        calls: Record<string, number>;
+        max: number;
+      };
+      const total = Object.values(calls).reduce((sum, n) => sum + n, 0);
+      const top = Object.entries(calls)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 6)
+        .map(([command, n]) => `${command} ${n}`)
+        .join(", ");
+      console.log(`\n(4) ${label}: ${total} IPC calls (${top || "none"}); the page's longest held stretch ${max.toFixed(0)} ms`);
+    }
     console.log(
       "\nLeft as fixed: meaning search fetches the model id of each match from the vector table, and an embedding upsert" +
         " first deletes by item id, a cost that grows with the table (scripts/bench-embedding-index.sh measures both).",

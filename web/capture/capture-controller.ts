@@ -3,9 +3,10 @@
 import type { JobRunResult } from "../enrichment/background-job";
 import type { ItemRecord } from "../library/item-record";
 import { createLogger } from "../library/logger";
-import { newChecklistItem, newQuoteItem, newSnippetItem, newTextItem, type ItemContext } from "../library/new-items";
+import { newChecklistItem, newQuoteItem, newSnippetItem, newTextItem, withComputedSize, type ItemContext } from "../library/new-items";
 import { itemDescription } from "./capture-descriptions";
 import { captureProblem, problemOfFailure, type CaptureProblem } from "./capture-problems";
+import { findCodeLanguage } from "./code-languages";
 import type { FileCaptureInput } from "./item-from-file";
 import type { LinkCapturePipeline, LinkSaveResult } from "./link-capture-pipeline";
 import { sameTarget } from "./organizer-options";
@@ -199,6 +200,13 @@ export class CaptureController {
     return stored;
   }
 
+  /** Ready-made items saved in one write, without the display; the caller refreshes the views. */
+  async captureItemsTogether(items: readonly ItemRecord[]): Promise<ItemRecord[] | undefined> {
+    const pipeline = this.deps.pipeline();
+    if (!pipeline) return undefined;
+    return pipeline.saveItems(items);
+  }
+
   captureLink(address: string, collectionIds: string[] = [], options: CaptureOptions = {}): Promise<LinkSaveResult | undefined> {
     return this.linkCapture(address, (p) => p.saveLink(address, collectionIds), options);
   }
@@ -264,7 +272,7 @@ export class CaptureController {
       case "note":
         return this.captureItem(newTextItem("note", draft.text, context), [], options);
       case "code":
-        return this.captureItem(newSnippetItem(draft, context));
+        return this.captureItem(snippetWithLanguage(newSnippetItem(draft, context)));
       case "checklist":
         return this.captureItem(newChecklistItem(draft, context));
       case "quote":
@@ -432,6 +440,15 @@ export class CaptureController {
     this.deps.hud.focus();
     return true;
   }
+}
+
+/** A snippet keeps the language its file name gives, as the panel named and coloured it. */
+export function snippetWithLanguage(record: ItemRecord): ItemRecord {
+  if (record.content.kind !== "code") return record;
+  const snippet = record.content.snippet;
+  const language = findCodeLanguage(undefined, snippet.filename)?.name;
+  if (!language) return record;
+  return withComputedSize({ ...record, content: { ...record.content, snippet: { ...snippet, language } } });
 }
 
 export function isTextField(target: EventTarget | null): boolean {

@@ -84,6 +84,13 @@ export class LinkCapturePipeline {
     return stored;
   }
 
+  /** Items saved in one write of the repository, in their order. */
+  async saveItems(items: readonly ItemRecord[]): Promise<ItemRecord[]> {
+    const stored = items.map((item) => withIndexingMark(item));
+    await this.deps.items.saveItems(stored);
+    return stored;
+  }
+
   async saveFileItems(inputs: readonly FileCaptureInput[]): Promise<LinkSaveResult[]> {
     const results: LinkSaveResult[] = [];
     const batch: { item: ItemRecord; files: ItemFile[] }[] = [];

@@ -83,13 +83,34 @@ describe("Word text", () => {
     expect(wordParagraphs(file)).toEqual(["Body & soul"]);
   });
 
+  // Each of these, read with patterns that look ahead from every opening, takes time that grows
+  // with the square of its length; read once from start to end they are over at once.
+  test.each([
+    ["a million paragraph openings and no closing", "<w:p>".repeat(1_000_000)],
+    ["a paragraph of a million text-run openings and no closing", `<w:p>${"<w:t>".repeat(1_000_000)}</w:p>`],
+    ["a paragraph of a million unfinished text-run tags", `<w:p>${"<w:t ".repeat(1_000_000)}</w:p>`],
+  ])("%s reads as no paragraphs", (_case, body) => {
+    expect(wordXmlParagraphs(wordBody(body))).toEqual([]);
+  });
+
+  test.each([
+    ["a paragraph left open before a finished one", "<w:p><w:r><w:t>Open</w:t></w:r><w:p><w:r><w:t>Shut</w:t></w:r></w:p>", ["OpenShut"]],
+    ["a text run left open before a finished one", "<w:p><w:t>Open<w:t>Shut</w:t></w:p>", ["Open<w:t>Shut"]],
+    ["an element whose name begins with w:t", '<w:p><w:tab/><w:t>After</w:t><w:tbl w:x="1"><w:t a="b">More</w:t></w:tbl></w:p>', ["AfterMore"]],
+    ["a run closed only after its paragraph", "<w:p><w:t>Cut</w:p><w:p><w:t>Next</w:t></w:p>", ["Next"]],
+    ["a paragraph opening without its closing at the end", "<w:p><w:t>Kept</w:t></w:p><w:p><w:t>Lost</w:t>", ["Kept"]],
+  ])("%s reads as the patterns read it", (_case, body, paragraphs) => {
+    expect(wordXmlParagraphs(wordBody(body))).toEqual(paragraphs);
+  });
+
   test("a zip without word/document.xml has no paragraphs; bytes that are not a zip fail", () => {
     expect(wordParagraphs(checkedZip(wordFile("x")).slice(0)).length).toBe(0);
     expect(() => wordParagraphs(utf8("not a zip at all, just some words"))).toThrow();
   });
 });
 
-describe("zip bombs", () => {
+// Each case unpacks 200 MB before the cap is met.
+describe("zip bombs", { timeout: 120_000 }, () => {
   test("a Word file that unpacks past the cap is refused with a sentence", async () => {
     const bomb = zipBomb("word/document.xml", 210);
     expect(bomb.byteLength).toBeLessThan(1_000_000);

@@ -19,6 +19,7 @@ describe("header sizes", () => {
     ["jpg", "123x45"],
     ["gif", "17x31"],
     ["webp", "64x48"],
+    ["avif", "64x48"],
   ])("a %s of %s is read from its header", (format, size) => {
     const [width, height] = size.split("x").map(Number);
     expect(headerPictureSize(picture(format, size))).toEqual({ width, height });

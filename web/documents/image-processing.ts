@@ -43,11 +43,28 @@ export function sniffPictureType(bytes: Uint8Array): string | undefined {
   return undefined;
 }
 
-/** The pixel size written in a PNG, GIF, JPEG or WebP header, without decoding; none for other data. */
+const AVIF_BRANDS = ["avif", "avis"];
+
+// An AVIF's size from its image spatial extent boxes ("ispe": version and flags, width, height):
+// the largest one named, so that no image of the file is larger than the answer.
+function avifSize(bytes: Uint8Array, view: DataView): PictureSize | undefined {
+  const text = (at: number) => String.fromCharCode(...bytes.subarray(at, at + 4));
+  if (bytes.length < 12 || text(4) !== "ftyp" || !AVIF_BRANDS.includes(text(8))) return undefined;
+  let largest: PictureSize | undefined;
+  for (let at = 12; at + 16 <= bytes.length; at++) {
+    if (bytes[at] !== 0x69 || text(at) !== "ispe") continue;
+    const size = { width: view.getUint32(at + 8), height: view.getUint32(at + 12) };
+    if (!largest || size.width * size.height > largest.width * largest.height) largest = size;
+  }
+  return largest;
+}
+
+/** The pixel size written in a PNG, GIF, JPEG, WebP or AVIF header, without decoding; none for other data. */
 export function headerPictureSize(bytes: Uint8Array): PictureSize | undefined {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const type = sniffPictureType(bytes);
   try {
+    if (type === undefined) return avifSize(bytes, view);
     if (type === "image/png" && bytes.length >= 24) return { width: view.getUint32(16), height: view.getUint32(20) };
     if (type === "image/gif" && bytes.length >= 10)
       return { width: view.getUint16(6, true), height: view.getUint16(8, true) };

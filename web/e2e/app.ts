@@ -6,6 +6,10 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { Builder, type WebDriver } from "selenium-webdriver";
+import { patience } from "../test/patience.ts";
+
+// Waits and script times are stretched on a loaded machine.
+const slower = patience();
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const quarnExecutable = process.env.QUARN_EXECUTABLE ?? join(repoRoot, "build/quarn");
@@ -119,6 +123,7 @@ export async function startApp(
       ...options.capabilities,
     })
     .build();
+  await driver.manage().setTimeouts({ script: 30000 * slower });
   return {
     driver,
     home,
@@ -186,7 +191,7 @@ export async function inPage<T>(driver: WebDriver, body: string, ...args: unknow
 }
 
 export async function waitFor(check: () => Promise<boolean>, what: string, ms = 10000): Promise<void> {
-  const deadline = Date.now() + ms;
+  const deadline = Date.now() + ms * slower;
   while (Date.now() < deadline) {
     if (await check()) return;
     await new Promise((r) => setTimeout(r, 100));
@@ -221,7 +226,7 @@ export async function windowShowing(app: RunningApp, page: string): Promise<stri
 export async function retryUntil(action: () => Promise<unknown>, check: () => Promise<boolean>, what: string, tries = 3, ms = 5000): Promise<void> {
   for (let attempt = 0; attempt < tries; attempt += 1) {
     await action();
-    const deadline = Date.now() + ms;
+    const deadline = Date.now() + ms * slower;
     while (Date.now() < deadline) {
       if (await check()) return;
       await new Promise((r) => setTimeout(r, 100));

@@ -29,6 +29,20 @@ async function openKind(kind: string): Promise<void> {
   await openQuickCapture(app, kind);
 }
 
+// The display card's surface, words, ring and icon colours, and the tokens they come from.
+function hudColours() {
+  return script<{ background: number[]; text: string; ring: string; icon: string; tokens: { green: string; destructive: string } }>(
+    `const card = document.querySelector("[data-hud-card]");
+     const style = getComputedStyle(card);
+     const canvas = document.createElement("canvas"); canvas.width = canvas.height = 1;
+     const pen = canvas.getContext("2d"); pen.fillStyle = style.backgroundColor; pen.fillRect(0, 0, 1, 1);
+     const probe = (token) => { const e = document.createElement("span"); e.style.color = "var(--color-" + token + ")"; document.body.append(e);
+       const c = getComputedStyle(e).color; e.remove(); return c; };
+     return { background: [...pen.getImageData(0, 0, 1, 1).data], text: style.color, ring: style.boxShadow,
+       icon: getComputedStyle(card.querySelector("svg")).color, tokens: { green: probe("tint-green"), destructive: probe("destructive") } };`,
+  );
+}
+
 async function hudState(): Promise<string | null> {
   await app.driver.switchTo().window(await handleOf("capture-hud"));
   return script<string | null>(`return document.querySelector("[data-hud-card]")?.dataset.state ?? null`);
@@ -77,6 +91,14 @@ test("a note typed in quick capture lands in the library folder and the display 
   expect(title.text).toBeLessThanOrEqual(title.box + 0.5);
   await new Promise((r) => setTimeout(r, 600)); // past the card's fade-in
   await screenshot("capture-hud-saved.png");
+  // A dark card with its ring, light words and the success colour on its icon.
+  const saved = await hudColours();
+  const [red, green, blue, alpha] = saved.background;
+  expect(Math.max(red, green, blue)).toBeLessThan(40);
+  expect(alpha).toBeGreaterThan(230);
+  expect(saved.text).toBe("rgb(255, 255, 255)");
+  expect(saved.ring).not.toBe("none");
+  expect(saved.icon).toBe(saved.tokens.green);
   // Saving reset the draft: the note form opens empty.
   await openKind("note");
   expect(await script<string>(`return document.querySelector('[role=textbox][aria-label="Note"]').textContent`)).toBe("");
@@ -153,6 +175,8 @@ test("a damaged picture ends as a failed session", async () => {
   expect(await script<string>(`return document.querySelector("[data-hud-card]").textContent`)).toContain("Couldn’t open this image");
   await new Promise((r) => setTimeout(r, 600)); // past the card's fade-in
   await screenshot("capture-hud-failed.png");
+  const failed = await hudColours();
+  expect(failed.icon).toBe(failed.tokens.destructive);
 });
 
 test("the display shows a working session with its spinner and the pending badge", async () => {

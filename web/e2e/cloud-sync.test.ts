@@ -1,7 +1,7 @@
 // Two running applications on two HOMEs share one stand-in iCloud folder: an item trashed on
 // each reaches the other through the sync that a local change schedules, and lands in its trash.
 // The account popover's sync line is saved under artifacts/.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { type WebElement } from "selenium-webdriver";
@@ -39,13 +39,47 @@ async function trash(app: RunningApp, id: string): Promise<void> {
   await waitFor(async () => !(await cardIds(app)).includes(id), `${id} to leave the view`);
 }
 
+async function deleteForever(app: RunningApp, id: string): Promise<void> {
+  const menuShows = () => script<boolean>(app, "return [...document.querySelectorAll('[role=menuitem]')].some((e) => e.textContent.trim() === 'Delete Permanently')");
+  for (let attempt = 0; attempt < 3 && !(await menuShows()); attempt += 1) {
+    const card = await app.driver.findElement({ css: `[data-library-item-id="${id}"]` });
+    await app.driver.actions().move({ origin: card }).pause(100).contextClick().perform();
+    const deadline = Date.now() + 2000;
+    while (Date.now() < deadline && !(await menuShows())) await new Promise((r) => setTimeout(r, 100));
+  }
+  await (await byText(app, "[role=menuitem]", "Delete Permanently")).click();
+  await (await byText(app, "button", "Delete forever")).click();
+  await waitFor(async () => !(await cardIds(app)).includes(id), `${id} to leave the view`);
+}
+
+// What the settings window does when the method is chosen there: store it, and the main
+// window hears of it through the storage event.
+async function switchMethod(app: RunningApp, method: string): Promise<void> {
+  await script(
+    app,
+    'localStorage.setItem("quarn.sync-method", arguments[0]); window.dispatchEvent(new StorageEvent("storage", { key: "quarn.sync-method", newValue: arguments[0] }));',
+    method,
+  );
+}
+
+async function syncLineOnceSettled(app: RunningApp, settled: (text: string) => boolean, what: string): Promise<string> {
+  await (await app.driver.findElement({ css: "[aria-label='Account, Your library']" })).click();
+  const line = await app.driver.findElement({ css: "[data-sync-line]" });
+  let text = "";
+  await waitFor(async () => settled((text = await line.getText())), what, 60000);
+  await app.driver.actions().sendKeys("\uE00C").perform();
+  await waitFor(async () => (await app.driver.findElements({ css: "[data-sync-line]" })).length === 0, "the popover to close");
+  return text;
+}
+
 async function openLibrary(app: RunningApp, count: number): Promise<void> {
   await pageLoaded(app);
   await waitFor(async () => (await condition(app)) === "ready", "the library to open", 120000);
   await waitFor(async () => (await cardIds(app)).length === count, `${count} cards`, 20000);
 }
 
-const manifest = (cloud: string) => JSON.parse(readFileSync(join(cloud, "library.json"), "utf8")) as { items: Record<string, string> };
+const manifest = (cloud: string) =>
+  JSON.parse(readFileSync(join(cloud, "library.json"), "utf8")) as { items: Record<string, string>; deleted: Record<string, string> };
 
 describe("two devices sharing one cloud folder", () => {
   const cloud = mkdtempSync(join(tmpdir(), "quarn-e2e-cloud-"));
@@ -106,4 +140,68 @@ describe("two devices sharing one cloud folder", () => {
     await (await byText(second, "button", "Trash")).click();
     await waitFor(async () => (await cardIds(second)).sort().join() === "g-000001,g-000002,g-000003", "the second device's trash", 20000);
   }, 300000);
+
+  test("an item deleted for good stays deleted on both devices after the first switches its method away and back", async () => {
+    await deleteForever(first, "g-000000");
+    await waitFor(async () => "g-000000" in manifest(cloud).deleted, "the deletion in the cloud", 60000);
+
+    await switchMethod(first, "google-drive");
+    const away = await syncLineOnceSettled(first, (text) => !text.startsWith("Syncing"), "the Google Drive run to end");
+    expect(away.startsWith("Synced with iCloud")).toBe(false);
+    await switchMethod(first, "icloud");
+    const back = await syncLineOnceSettled(first, (text) => text.startsWith("Synced with iCloud"), "the iCloud run after switching back");
+    expect(back).not.toContain("Google Drive");
+
+    await second.driver.navigate().refresh();
+    await pageLoaded(second);
+    await waitFor(async () => (await condition(second)) === "ready", "the library to open again", 120000);
+    // The first test left the second device in its trash.
+    await (await second.driver.findElement({ css: "[aria-label='Quarn, go to Library']" })).click();
+    await waitFor(async () => (await cardIds(second)).length === 1, "the deletion on the second device", 60000);
+    for (const app of [first, second]) expect(await cardIds(app)).toEqual(["g-000004"]);
+    expect(Object.keys(manifest(cloud).items)).not.toContain("g-000000");
+    expect(Object.keys(manifest(cloud).deleted)).toContain("g-000000");
+  }, 300000);
+
+  test("the manifest worker runs in the web view: it reads the cloud's library.json and refuses one nested too deeply", async () => {
+    const file = readdirSync(join(repoRoot, "web/dist/assets")).find((name) => /^manifest\.worker-.*\.js$/.test(name));
+    expect(file).toBeDefined();
+    const read = (text: string) =>
+      first.driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const worker = new Worker(new URL("/assets/" + arguments[0], location.href), { type: "module" });
+         const counts = {};
+         worker.onmessage = (event) => {
+           const reply = event.data;
+           if (reply.kind === "entries") { counts[reply.section] = (counts[reply.section] ?? 0) + reply.flat.length / 2; return; }
+           worker.terminate();
+           done({ kind: reply.kind, counts, unreadable: reply.unreadable ?? null });
+         };
+         worker.onerror = (event) => done({ kind: "error", message: String(event.message) });
+         const bytes = new TextEncoder().encode(arguments[1]);
+         worker.postMessage({ id: 1, kind: "read", bytes }, [bytes.buffer]);`,
+        file,
+        text,
+      ) as Promise<{ kind: string; counts: Record<string, number>; unreadable: boolean | null }>;
+    const text = readFileSync(join(cloud, "library.json"), "utf8");
+    const cloudManifest = manifest(cloud);
+    expect(await read(text)).toEqual({
+      kind: "read-done",
+      counts: { items: Object.keys(cloudManifest.items).length, deleted: Object.keys(cloudManifest.deleted).length },
+      unreadable: null,
+    });
+    const deep = `{"collections":{"c1":${"[".repeat(200_000)}${"]".repeat(200_000)}}}`;
+    expect(await read(deep)).toMatchObject({ kind: "failed", unreadable: true });
+  }, 300000);
+
+  test("a library.json with a member nested 200,000 deep gets the sentence of any manifest Quarn can't read", async () => {
+    writeFileSync(join(cloud, "library.json"), `{"collections":{"c1":${"[".repeat(200_000)}${"]".repeat(200_000)}}}`);
+    await first.driver.navigate().refresh();
+    await pageLoaded(first);
+    await waitFor(async () => (await condition(first)) === "ready", "the library to open again", 120000);
+    await (await first.driver.findElement({ css: "[aria-label='Account, Your library']" })).click();
+    const line = await first.driver.findElement({ css: "[data-sync-line]" });
+    await waitFor(async () => (await line.getText()) === "Quarn couldn't read library.json in iCloud Drive.", "the unreadable-manifest sentence", 60000);
+    writeFileSync(join(artifacts, "cloud-sync-unreadable-manifest.png"), Buffer.from(await first.driver.takeScreenshot(), "base64"));
+  }, 180000);
 });

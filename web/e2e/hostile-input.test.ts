@@ -1,11 +1,13 @@
 // Hostile input through the real application's schemes: bodies nested far deeper than a page
-// sends, transaction control inside a transaction, and a FIFO in the library, each answered at
-// once with its sentence while the app goes on serving.
+// sends, transaction control inside a transaction, a FIFO in the library, and browser saves far
+// larger than a person makes, each answered with its sentence while the app goes on serving.
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readdirSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { inPage, pageLoaded, type RunningApp, startApp } from "./app";
+import { inPage, ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { throughHost } from "./browser-host";
+import { libraryReady, savedItems } from "./library-pages";
 
 let app: RunningApp;
 let library: string;
@@ -101,4 +103,49 @@ describe("a FIFO in the library", () => {
     );
     expect(answer.status).toBe(404);
   });
+});
+
+describe("saves in the browser inbox", () => {
+  // Written whole under the final name, as the host writes them.
+  function leaveInInbox(name: string, entry: unknown) {
+    const inbox = join(library, ".local/inbox");
+    mkdirSync(inbox, { recursive: true });
+    writeFileSync(join(inbox, `${name}.partial`), JSON.stringify(entry));
+    renameSync(join(inbox, `${name}.partial`), join(inbox, name));
+  }
+
+  test("the browser host refuses a 30 MB note with its sentence and leaves nothing in the inbox", async () => {
+    const reply = await throughHost(app, { type: "save", entry: { kind: "note", text: "a".repeat(30_000_000) } });
+    expect(JSON.parse(reply)).toEqual({ error: "That text is too long for Quarn to save from the browser (over 1 MB).", ok: false });
+    expect(readdirSync(join(library, ".local")).includes("inbox") ? readdirSync(join(library, ".local/inbox")) : []).toEqual([]);
+  });
+
+  test("a 30 MB note left by an older host is refused and removed and a note at the text limit is kept, while the page answers", async () => {
+    await libraryReady(app);
+    leaveInInbox("1700000000001-0000000000000001.json", { kind: "note", text: "a".repeat(30_000_000) });
+    leaveInInbox("1700000000002-0000000000000001.json", { kind: "note", text: `Long note\n${"b".repeat(1_048_576 - 10)}` });
+    // Every check has the page evaluate a script: a page held by the save could not answer.
+    await app.driver.manage().setTimeouts({ script: 10000 });
+    await waitFor(
+      async () =>
+        (await app.driver.executeScript("return 1 + 1")) === 2 &&
+        readdirSync(join(library, ".local/inbox")).length === 0 &&
+        savedItems(app).some((item) => item.record.title === "Long note"),
+      "the inbox emptied while the page answers",
+      120000,
+    );
+    expect(readdirSync(join(library, ".local"))).not.toContain("inbox-failed");
+    const notes = savedItems(app).filter((item) => item.record.content.kind === "note");
+    expect(notes.map((item) => item.record.content.note.text.length)).not.toContain(30_000_000);
+    const { id } = notes.find((item) => item.record.title === "Long note")!;
+    const bodyLength = async () =>
+      (
+        await ipcFromPage<[number][]>(app, "query_library_database", {
+          statement: { sql: "SELECT length(body) FROM items WHERE id = ?", params: [id] },
+        })
+      ).value;
+    // The index row may come a moment after the item's file.
+    await waitFor(async () => (await bodyLength()).length === 1, "the note's index row");
+    expect(await bodyLength()).toEqual([[100_000]]);
+  }, 180000);
 });

@@ -1,6 +1,7 @@
 // Item indexing in the real application: with AI on and a key for a local provider stand-in,
 // a quote saved from quick capture is described and tagged by the model, and its vector is
-// written beside it; a refusal parks the next saved quote until a later success.
+// written beside it; a refusal parks the next saved quote, whose card shows it waiting, until a
+// later success.
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
@@ -81,6 +82,14 @@ test("a refused request parks the quote; the window's refusal mark stands until 
   await saveQuote(refused);
   await waitFor(async () => quoteSaying(refused)?.record.indexState === "waiting", "the refused quote to wait", 60000);
   expect(await script<string | null>(`return localStorage.getItem("quarn.ai-provider-refused")`)).toBe("1");
+  // Its card in the grid wears the indexing orb.
+  const parked = quoteSaying(refused)!.id;
+  await waitFor(
+    async () => script<boolean>(`return document.querySelector('[data-item-card="' + arguments[0] + '"] [aria-label="Waiting to be indexed"]') !== null`, parked),
+    "the waiting orb on the parked quote's card",
+    20000,
+  );
+  await screenshot(app, "item-indexing-waiting-orb.png");
   const sent = indexRequests().length;
 
   // A new item the user saves is tried; its success releases the mark and the parked quote.

@@ -7,7 +7,7 @@ import { chmodSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from 
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { type RunningApp, startApp, waitFor } from "./app";
+import { retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { DesktopBus, recordedLines as lines } from "./desktop-bus";
 import { kindGallery, writeLibrary, type FixtureItem } from "./fixtures/library-items";
 import { byText, closeMenus, contextMenuOn, menuEntries, openContextMenu, openLibrary, screenshot, script } from "./menu-helpers";
@@ -28,7 +28,16 @@ const report: FixtureItem = {
   },
   files: { "original.pdf": "%PDF-1.4 not really" },
 };
-const items = [pick("k-image"), pick("k-link-plain"), pick("k-note"), pick("k-quote"), report];
+// A document whose file is still at an address that does not answer.
+const remote: FixtureItem = {
+  record: {
+    ...report.record,
+    id: "k-remote",
+    title: "Remote report",
+    content: { kind: "document", name: "remote", extension: "pdf", size: "1 KB", byteSize: 20, url: "http://127.0.0.1:9/remote.pdf" } as FixtureItem["record"]["content"],
+  },
+};
+const items = [pick("k-image"), pick("k-link-plain"), pick("k-note"), pick("k-quote"), report, remote];
 
 // The test home's default handler for folders: a script that records what it is asked to open.
 function folderHandler(home: string): string {
@@ -126,6 +135,33 @@ describe("the item context menu", () => {
     await waitFor(async () => readClipboard("text/uri-list").toString() === `${expected}\r\n`, "the file on the clipboard");
     expect(readClipboard("x-special/gnome-copied-files").toString()).toBe(`copy\n${expected}`);
     expect(readFileSync(join(app.home, ".cache/app.quarn.desktop/copied-files/k-report/Annual report.pdf"), "utf8")).toBe("%PDF-1.4 not really");
+  }, 60000);
+
+  test("a file still on the web is offered for copying; when it cannot be had, the notice says so", async () => {
+    // A menu click the page lets pass is made again, only while no notice has come.
+    await retryUntil(
+      () => copyFromMenu("k-remote", "Copy file"),
+      async () => (await toasts(app)).includes("The file is not available right now."),
+      "the notice",
+      3,
+      5000,
+    );
+  }, 60000);
+
+  test("the filters panel's Add colour opens the colour picker, and the panel stays open", async () => {
+    // The notice of the case before can still lie over the dock.
+    await waitFor(async () => (await toasts(app)) === "", "the notices to go", 20000);
+    await (await byText(app, "[data-view-dock] button", "Filters")).click();
+    await (await app.driver.findElement({ css: "[data-dock-panel=Filters] [aria-label='Add colour']" })).click();
+    await waitFor(async () => script<boolean>(app, "return !!document.querySelector('[data-colour-picker] [aria-label=\"Add custom colour\"]')"), "the colour picker");
+    // A press inside the picker, in its padding, keeps the panel.
+    const picker = await app.driver.findElement({ css: "[data-colour-picker]" });
+    await app.driver.actions().move({ origin: picker, x: -98, y: 0 }).press().release().perform();
+    expect(await script<boolean>(app, "return !!document.querySelector('[data-dock-panel=Filters]')")).toBe(true);
+    await screenshot(app, "filters-add-colour.png");
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor(async () => script<boolean>(app, "return !document.querySelector('[data-dock-panel=Filters]')"), "the panel to close");
   }, 60000);
 
   test.each([

@@ -8,7 +8,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { html, picture, startPageServer, type PageServer } from "../test/page-server";
+import { html, picture, startPageServer, streamedBody, type PageServer } from "../test/page-server";
 import { embeddingReply, responsesReply, type StandInReply } from "../test/provider-server";
 import { pageLoaded, type RunningApp, startApp, waitFor } from "./app";
 import { solidPng } from "./fixtures/solid-png";
@@ -77,6 +77,13 @@ class ProviderStandIn {
   }
 }
 
+// Hostile answers: 1 MB of markup repeated, plain or as a gzip bomb, and a picture whose PNG
+// header names 2,000 by 2,000 pixels followed by zeros, as a gzip bomb.
+const markup = new TextEncoder().encode("<div><span>a</span></div>".repeat(40_000));
+const pngHead = Buffer.from("89504e470d0a1a0a0000000d49484452000007d0000007d00806000000", "hex");
+const pageBomb = streamedBody("text/html", markup, 400_000_000, { gzip: true });
+const pictureBomb = streamedBody("image/png", new Uint8Array(1_000_000), 400_000_000, { gzip: true, head: pngHead });
+
 const bus = new KeyringBus();
 const provider = new ProviderStandIn();
 const probe = new ProbeServer();
@@ -113,6 +120,9 @@ beforeAll(async () => {
   pages = await startPageServer();
   pages.route("/loaf.png", picture(solidPng(480, 320, [176, 112, 48])));
   for (const name of ["plain", "offline", "with-ai"]) pages.route(`/${name}`, html(articlePage(`Slow bread at home (${name})`)));
+  pages.route("/page-bomb", pageBomb.handler);
+  pages.route("/bomb-picture", html('<!doctype html><html><head><title>A bomb picture</title><meta property="og:image" content="/bomb.png"></head><body></body></html>'));
+  pages.route("/bomb.png", pictureBomb.handler);
   process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
   process.env.QUARN_PROBE_URL = probe.url;
   // The stand-in pages and pictures live on this computer.
@@ -159,6 +169,34 @@ test("a link captured offline waits and finishes once the network is back", asyn
   await online(true);
   await waitFor(async () => savedFrom(address)?.record.title === "Slow bread at home (offline)", "the link prepared after reconnecting", 30000);
   expect(savedFrom(address)!.record.content.kind).toBe("link");
+});
+
+const prepared = (address: string) => {
+  const saved = savedFrom(address);
+  return saved !== undefined && saved.record.preparationState === undefined && saved.record.sourceClassification !== undefined;
+};
+
+test.each([
+  ["a page gzip bomb", "/page-bomb", pageBomb],
+])("%s is read once, up to the limit, and the link ends as a plain link", async (_what, path, body) => {
+  const address = `${pages.origin}${path}`;
+  await captureLink(address);
+  await waitFor(async () => prepared(address), "the prepared link", 60000);
+  expect(savedFrom(address)!.record).toMatchObject({ content: { kind: "link", url: address }, sourceClassification: { decidedBy: "fallback" } });
+  await waitFor(async () => body.counts.closed, "the reading to stop", 60000);
+  expect(body.counts.requests).toBe(1);
+  expect(await script<number>("return 1 + 1")).toBe(2);
+});
+
+test("a preview picture that is a gzip bomb is read up to its limit for the preview and once to be kept, and stays a web address", async () => {
+  const address = `${pages.origin}/bomb-picture`;
+  await captureLink(address);
+  await waitFor(async () => prepared(address), "the prepared link", 60000);
+  expect(savedFrom(address)!.record).toMatchObject({ title: "A bomb picture", content: { kind: "link", image: `${pages.origin}/bomb.png` } });
+  // The preview's read, and keep-item-media's, which gives the address up for this page's life.
+  await waitFor(async () => pictureBomb.counts.requests === 2 && pictureBomb.counts.closed, "both reads of the picture to stop", 60000);
+  expect(savedFrom(address)!.record.content.image).toBe(`${pages.origin}/bomb.png`);
+  expect(await script<number>("return 1 + 1")).toBe(2);
 });
 
 test("with a local AI provider on, a captured link ends as an article whose picture is kept as an item file", async () => {

@@ -1,7 +1,9 @@
-// First run as a user meets it: a fresh HOME opens onboarding, its steps lead to the library,
-// and the next start goes straight to the library.
+// First run as a user meets it: a fresh HOME opens onboarding, its steps (readable in both
+// themes, their primary buttons also under the pointer) lead to the library, and the next start
+// goes straight to the library.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { ipcFromPage, pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
+import { lowContrastTexts } from "./contrast";
 import { pageAtRest } from "./screens";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -108,6 +110,33 @@ const managedWindowShown = () => {
   }
 };
 
+// Every text of the step, and the label of its primary button under the pointer, in both
+// themes: the findings gather in `unreadable`.
+const unreadable: string[] = [];
+async function readableInBothThemes(step: string): Promise<void> {
+  for (const theme of ["light", "dark"]) {
+    await script(
+      `localStorage.setItem("quarn.appearance", JSON.stringify(arguments[0]));
+       window.dispatchEvent(new StorageEvent("storage", { key: "quarn.appearance", newValue: JSON.stringify(arguments[0]), storageArea: localStorage }));`,
+      theme,
+    );
+    await waitFor(async () => (await script<string>("return document.documentElement.dataset.theme")) === theme, `the ${theme} theme`);
+    await pageAtRest(app!);
+    const found = await lowContrastTexts(app!, "[data-onboarding]", [["content-light", "tint-blue"]]);
+    const primary = await app!.driver.findElements({ css: "[data-onboarding-step] [data-pill-tone=primary]" });
+    if (primary.length > 0) {
+      await app!.driver.actions().move({ origin: primary[0] }).perform();
+      await waitFor(async () => script<boolean>("return document.querySelector('[data-pill-tone=primary]:hover') !== null"), "the pointer over the primary button");
+      await pageAtRest(app!);
+      found.push(...(await lowContrastTexts(app!, "[data-pill-tone=primary]:hover")));
+      await app!.driver.actions().move({ x: 5, y: 5 }).perform();
+    }
+    unreadable.push(...found.map((f) => `${step}, ${theme}: "${f.text}" ${f.ratio} < ${f.needed} (${f.colour} on ${f.background}) at ${f.where}`));
+  }
+  await script(`localStorage.removeItem("quarn.appearance");
+    window.dispatchEvent(new StorageEvent("storage", { key: "quarn.appearance", newValue: null, storageArea: localStorage }));`);
+}
+
 async function onward(label: string, next: string) {
   await retryUntil(() => clickText("button", label), async () => (await step()) === next, `the ${next} step`);
 }
@@ -147,6 +176,7 @@ test("a fresh HOME walks through onboarding into the library, and the next start
   await waitFor(async () => (await script<boolean>('return [...document.images].every((i) => i.complete && i.naturalWidth > 0)')) === true, "the pictures");
   await windowIs({ width: 1000, height: 680 }, false);
   const shot = await screenshot("onboarding-welcome");
+  await readableInBothThemes("welcome");
   expect(shot).toEqual((await windowState()).inner);
   expect(await script("return document.querySelector('[data-step-indicator]')?.getAttribute('aria-label')")).toBe("Step 1 of 4");
   expect(await script("return document.querySelector('[data-library-condition]')")).toBeNull();
@@ -159,11 +189,16 @@ test("a fresh HOME walks through onboarding into the library, and the next start
   );
   expect(await script("return document.querySelector('[data-choice=\"icloud\"]').textContent")).toContain("Only on Mac and iPhone");
   await screenshot("onboarding-library");
+  await readableInBothThemes("library");
   await onward("Continue", "chrome");
   await screenshot("onboarding-chrome");
+  await readableInBothThemes("chrome");
   await onward("Skip", "ai");
+  await readableInBothThemes("ai");
   await onward("Continue", "ready");
   await screenshot("onboarding-ready");
+  await readableInBothThemes("ready");
+  expect(unreadable).toEqual([]);
   // The library window's sizes are asked for while the window manager does not answer either.
   const go = stopWindowManager();
   try {

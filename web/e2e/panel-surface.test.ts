@@ -1,11 +1,14 @@
 // The floating panels' surface on screens with and without a compositing manager: without
 // one, transparent pixels show as black, so each panel paints its own opaque surface; with
-// one (xcompmgr, started and stopped while the application runs) the panels stay transparent.
+// one (xcompmgr, started and stopped while the application runs) the panels stay transparent
+// around their cards. Nothing blurs what lies behind a window here, so the capture form's own
+// surface is opaque in both themes either way.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { ipcFromPage, pageLoaded, type RunningApp, startApp, waitFor } from "./app";
+import { libraryReady, openQuickCapture } from "./library-pages";
 import { artifacts } from "./screens";
 import { visibleWindows, xTool } from "./x-windows";
 let app: RunningApp;
@@ -96,9 +99,34 @@ async function panelPixels(panel: Panel, settled: (shown: string, beneath: strin
   return { shown, beneath };
 }
 
+// The note form in the theme, with the colour its page gives its surface and a point of the
+// screen on that surface where nothing is drawn (right of the title); a screenshot is kept.
+async function noteFormSurface(theme: "light" | "dark"): Promise<void> {
+  await app.driver.switchTo().window(mainHandle);
+  await app.driver.executeScript("localStorage.setItem('quarn.appearance', arguments[0])", JSON.stringify(theme));
+  await openQuickCapture(app, "note");
+  const spot = (await app.driver.executeScript(
+    `const form = document.querySelector("[data-capture-kind]"); const r = form.getBoundingClientRect();
+     return { x: Math.round(r.left + r.width * 0.62), y: Math.round(r.top + 32), colour: getComputedStyle(form).backgroundColor };`,
+  )) as { x: number; y: number; colour: string };
+  await app.driver.switchTo().window(mainHandle);
+  try {
+    expect(spot.colour).toMatch(/^rgb\(/);
+    const window = visibleWindows(app.env, "New capture")[0];
+    const at = { x: window.x + spot.x, y: window.y + spot.y };
+    await waitFor(async () => pixel(at) === spot.colour, `the note form's own colour on the screen in the ${theme} theme`, 30000);
+  } finally {
+    mkdirSync(artifacts, { recursive: true });
+    execFileSync("import", ["-window", "root", join(artifacts, `panel-note-form-${theme}-${compositor ? "composited" : "plain"}.png`)]);
+    expect(await command("hide_quick_capture")).toBe(200);
+    await waitFor(async () => visibleWindows(app.env, "New capture").length === 0, "the note form put away");
+  }
+}
+
 beforeAll(async () => {
   app = await startApp();
   await pageLoaded(app);
+  await libraryReady(app);
   mainHandle = await app.driver.getWindowHandle();
 });
 
@@ -130,10 +158,16 @@ describe("with a compositing manager", () => {
     expect(shown).toBe(beneath);
   });
 
+  test.each(["light", "dark"] as const)("the note form's surface is opaque in the %s theme", (theme) => noteFormSurface(theme));
+
   test("the pages are told when the compositing manager stops", async () => {
     compositor?.kill();
     compositor = undefined;
     for (const panel of panels) await waitFor(async () => (await composited(panel)) === "false", `${panel.page} told it stopped`);
     expect(await surface(panels[0])).toMatch(/^rgb\(/);
   });
+});
+
+describe("once the compositing manager has stopped", () => {
+  test.each(["light", "dark"] as const)("the note form's surface is opaque in the %s theme", (theme) => noteFormSurface(theme));
 });

@@ -1,8 +1,13 @@
 // The floating panels and the settings window as the desktop shows them: made hidden at
 // start with their pages running, placed on the screen under the pointer, shown with or
 // without the keyboard and hidden again.
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { inPage, ipcFromPage, type RunningApp, startApp, waitFor } from "./app";
+import { libraryReady } from "./library-pages";
+import { artifacts } from "./screens";
 import { type Geometry, visibleWindows as visibleWindowsOf, xTool } from "./x-windows";
 
 let app: RunningApp;
@@ -66,13 +71,33 @@ afterAll(async () => {
 });
 
 describe("floating panels", () => {
-  test("the four panels are made at start, hidden, with their pages loaded", async () => {
+  test("the four panels are made at start with their pages loaded, draw them once out of sight and are hidden", async () => {
     for (const page of ["capture-hud.html", "quick-capture.html", "voice-recorder.html", "timer-notch.html"])
       expect(await handleOf(page), page).toBeDefined();
+    // The settings window is made once the panels have drawn.
+    await waitFor(async () => (await handleOf("settings.html")) !== undefined, "the panels drawn and the settings window made", 60000);
+    expect(visibleWindows("Settings")).toEqual([]);
     expect(visibleWindows("New capture")).toEqual([]);
     expect(visibleWindows("Voice note")).toEqual([]);
     expect(panelWindow("Quarn", 336)).toBeUndefined();
     expect(panelWindow("Quarn", 384)).toBeUndefined();
+  });
+
+  test("quick capture draws its form on its first showing", async () => {
+    await libraryReady(app);
+    await command("shell:event.emit_to", { target: "main", event: "tray://action", payload: "note" });
+    await waitFor(async () => panelWindow("New capture", 460) !== undefined, "quick capture on screen");
+    const panel = panelWindow("New capture", 460)!;
+    // The panel's surface alone is one colour; the form draws its field, text and buttons on it.
+    const colours = () =>
+      Number(x("convert", "x:root", "-crop", `${panel.width}x${panel.height}+${panel.x}+${panel.y}`, "+repage", "-format", "%k", "info:"));
+    await waitFor(async () => colours() > 20, "the form drawn on the screen", 30000);
+    mkdirSync(artifacts, { recursive: true });
+    execFileSync("import", ["-window", "root", "-crop", `${panel.width}x${panel.height}+${panel.x}+${panel.y}`, "+repage", join(artifacts, "quick-capture-first-showing.png")], {
+      env: app.env,
+    });
+    await command("hide_quick_capture");
+    await waitFor(async () => panelWindow("New capture", 460) === undefined, "quick capture hidden");
   });
 
   test("a hidden panel's page keeps running and answers an event", async () => {
@@ -146,17 +171,24 @@ describe("floating panels", () => {
     await command("hide_quick_capture");
   });
 
-  test("quick capture dragged by its page keeps the dropped top and centre at the next showing", async () => {
-    expect((await command("show_quick_capture", { width: 460, height: 300 })).status).toBe(200);
+  test("quick capture dragged by its header keeps the dropped top and centre at the next showing", async () => {
+    const page = (await handleOf("quick-capture.html"))!;
+    const openOn = async (kind: string) => {
+      await command("shell:event.emit_to", { target: "main", event: "tray://action", payload: kind });
+      await app.driver.switchTo().window(page);
+      await waitFor(
+        async () => (await app.driver.executeScript(`return document.querySelector("[data-capture-kind]")?.dataset.captureKind ?? null`)) === kind,
+        `the ${kind} form`,
+      );
+      await app.driver.switchTo().window(mainHandle);
+    };
+    await libraryReady(app);
+    await openOn("link");
     await waitFor(async () => panelWindow("New capture", 460) !== undefined, "quick capture");
     const start = panelWindow("New capture", 460)!;
     expect({ x: start.x, y: start.y }).toEqual({ x: 730, y: 194 });
-    const page = (await handleOf("quick-capture.html"))!;
-    await app.driver.switchTo().window(page);
-    await app.driver.executeScript(`document.addEventListener("mousedown", () => fetch("ipc://localhost/shell:window.start_dragging",
-      { method: "POST", mode: "cors", headers: { "Content-Type": "application/json" }, body: "{}" }));`);
-    await app.driver.switchTo().window(mainHandle);
     const pause = () => new Promise((r) => setTimeout(r, 150));
+    // The header's title, away from its buttons.
     x("xdotool", "mousemove", String(start.x + 200), String(start.y + 30));
     await pause();
     x("xdotool", "mousedown", "1");
@@ -167,12 +199,17 @@ describe("floating panels", () => {
     }
     x("xdotool", "mouseup", "1");
     await waitFor(async () => panelWindow("New capture", 460)?.y === start.y + 200, "the drag to move quick capture");
-    await command("hide_quick_capture");
-    expect((await command("show_quick_capture", { width: 600, height: 480 })).status).toBe(200);
+    await app.driver.switchTo().window(page);
+    await app.driver.executeScript(`document.querySelector('[data-capture-kind] button[aria-label="Close"]').click()`);
+    await app.driver.switchTo().window(mainHandle);
+    await waitFor(async () => panelWindow("New capture", 460) === undefined, "the panel closed");
+    await openOn("code");
     await waitFor(async () => panelWindow("New capture", 600) !== undefined, "the wider panel");
     const after = panelWindow("New capture", 600)!;
     expect({ x: after.x, y: after.y }).toEqual({ x: start.x - 300 - 70, y: start.y + 200 });
-    await command("hide_quick_capture");
+    await app.driver.switchTo().window(page);
+    await app.driver.executeScript(`document.querySelector('[data-capture-kind] button[aria-label="Close"]').click()`);
+    await app.driver.switchTo().window(mainHandle);
   });
 
   test("the notch never takes the keyboard; the heads-up display takes it only when asked", async () => {
@@ -243,6 +280,21 @@ describe("floating panels", () => {
 });
 
 describe("the settings window", () => {
+  test("made ahead and hidden, it is the window shown when opened, and closing ends it", async () => {
+    const page = await handleOf("settings.html");
+    expect(page).toBeDefined();
+    expect(visibleWindows("Settings")).toEqual([]);
+    expect(await command("open_settings_window", { section: null })).toEqual({ status: 200, value: null });
+    await waitFor(async () => visibleWindows("Settings").length === 1, "the settings window");
+    expect(await handleOf("settings.html")).toBe(page);
+    await app.driver.switchTo().window(page!);
+    // Closed after the script has answered: a window gone mid-answer leaves none to parse.
+    await app.driver.executeScript("setTimeout(() => window.close(), 0)");
+    await app.driver.switchTo().window(mainHandle);
+    await waitFor(async () => visibleWindows("Settings").length === 0, "the settings window closed");
+    await waitFor(async () => (await handleOf("settings.html")) === undefined, "the settings page gone");
+  });
+
   test("opens once at a section and is pointed at a new section when open", async () => {
     expect(await command("open_settings_window", { section: "ai" })).toEqual({ status: 200, value: null });
     await waitFor(async () => visibleWindows("Settings").length === 1, "the settings window");

@@ -10,7 +10,7 @@ import { afterAll, beforeAll, expect, test } from "vitest";
 import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { DesktopBus, recorded } from "./desktop-bus";
 import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
-import { artifacts, screenshot as screenshotOf } from "./screens";
+import { artifacts, pageAtRest, screenshot as screenshotOf } from "./screens";
 import { visibleWindows, xTool } from "./x-windows";
 
 const bus = new DesktopBus();
@@ -59,6 +59,43 @@ const soup: FixtureItem = {
   pictures: { "media-0000000000000001.png": { size: "800x600", draw: ["gradient:#f4a261-#c8553d", "-swirl", "120"] } },
 };
 
+// Ingredients written the many ways people write them, each with the picture it should show.
+const pantryPictures: [string, string][] = [
+  ["cod fillets", "cod"],
+  ["smoked paprika", "paprika"],
+  ["Crème fraîche", "creme-fraiche"],
+  ["Jalapeños", "jalapeno"],
+  ["Greek yoghurt", "greek-yogurt"],
+  ["spring onions", "green-onion"],
+  ["scallions", "green-onion"],
+  ["caster sugar", "sugar"],
+  ["plain flour", "flour"],
+  ["Frühlingszwiebeln", "green-onion"],
+];
+
+const pantry: FixtureItem = {
+  record: {
+    id: "r-pantry",
+    title: "Fish tacos with lime crema",
+    content: {
+      kind: "recipe",
+      recipe: {
+        title: "Fish tacos with lime crema",
+        servings: { count: 2, label: "tacos", singularLabel: "taco" },
+        ingredients: pantryPictures.map(([name], n) => ({ id: `p${n}`, measures: [{ amount: n + 1 }], name })),
+        method: ["Mix everything and cook."],
+      },
+    },
+    note: "",
+    tags: [],
+    collectionIds: [],
+    createdAt: "2026-12-15T10:00:00.000Z",
+    favorite: false,
+    status: "active",
+    appearance: { dominantColor: "#e9c46a" },
+  },
+};
+
 const script = <T>(body: string, ...args: unknown[]): Promise<T> => app.driver.executeScript(body, ...args) as Promise<T>;
 const attribute = (selector: string, name: string) =>
   script<string | null>("const e = document.querySelector(arguments[0]); return e ? e.getAttribute(arguments[1]) : null;", selector, name);
@@ -77,7 +114,7 @@ beforeAll(async () => {
   await bus.start();
   await bus.serve("notification-service.py", record);
   process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-  app = await startApp((home) => writeLibrary(home, [soup]));
+  app = await startApp((home) => writeLibrary(home, [soup, pantry]));
   await pageLoaded(app);
   mainHandle = await app.driver.getWindowHandle();
   await waitFor(async () => (await attribute("[data-library-page]", "data-library-condition")) === "ready", "the library to open", 30000);
@@ -93,6 +130,21 @@ afterAll(async () => {
   bus.stop();
 });
 
+test("ingredients written in many ways show their pictures, in the light and the dark theme", async () => {
+  await script("location.hash = arguments[0]", "#/library/all/items/r-pantry");
+  await waitFor(async () => (await attribute("[data-recipe-page]", "data-recipe-page")) === "r-pantry", "the recipe page", 20000);
+  const pictures = () => script<string[]>("return [...document.querySelectorAll('[data-ingredient] img')].map((i) => i.getAttribute('src'))");
+  await waitFor(async () => (await pictures()).length === pantryPictures.length, "the ingredient pictures");
+  expect(await pictures()).toEqual(pantryPictures.map(([, picture]) => `/ingredient-pictures/${picture}.webp`));
+  await pageAtRest(app);
+  expect(await script<boolean>("return [...document.querySelectorAll('[data-ingredient] img')].every((i) => i.complete && i.naturalWidth === 96)")).toBe(true);
+  await screenshot("recipe-ingredient-pictures-light.png");
+  await script(`document.documentElement.dataset.theme = "dark"; document.documentElement.dataset.palette = "graphite";`);
+  await pageAtRest(app);
+  await screenshot("recipe-ingredient-pictures-dark.png");
+  await script(`document.documentElement.dataset.theme = "light"; document.documentElement.dataset.palette = "paper";`);
+}, 60000);
+
 test("a recipe cooked from its page: cook mode steps with the keys, T starts a timer, Finish resets", async () => {
   await script("location.hash = arguments[0]", "#/library/all/items/r-soup");
   await waitFor(async () => (await attribute("[data-recipe-page]", "data-recipe-page")) === "r-soup", "the recipe page", 20000);
@@ -101,8 +153,8 @@ test("a recipe cooked from its page: cook mode steps with the keys, T starts a t
     "/ingredient-pictures/tomato.webp",
     "/ingredient-pictures/onion.webp",
     "/ingredient-pictures/garlic.webp",
-    "/ingredient-pictures/herbs.webp",
-    "/ingredient-pictures/milk.webp",
+    "/ingredient-pictures/basil.webp",
+    "/ingredient-pictures/heavy-cream.webp",
     "/ingredient-pictures/salt.webp",
   ]);
   expect(await script<boolean>("return [...document.querySelectorAll('[data-ingredient] img')].every((i) => i.complete && i.naturalWidth === 96)")).toBe(true);

@@ -33,7 +33,7 @@ function expectedPolicy(): string {
     "font-src 'self' data: blob:",
     "frame-src https://www.youtube-nocookie.com",
     "img-src 'self' asset: asset://localhost data: blob: https:",
-    "media-src 'self' asset: asset://localhost data: blob: https:",
+    "media-src 'self' asset: asset://localhost data: blob: https: http://127.0.0.1:*",
     "object-src 'none'",
     ["script-src 'self' 'wasm-unsafe-eval'", ...hashes].join(" "),
     "style-src 'self' 'unsafe-inline'",

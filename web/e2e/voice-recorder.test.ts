@@ -59,18 +59,21 @@ test("the web view records the first container the recorder asks for", async () 
   expect(Object.values(support!)).toContain(true);
 });
 
-test("a voice note recorded from the tray, paused and finished becomes an audio item with a transcript attempt", async () => {
+test("a voice note recorded from the tray, paused and finished becomes an audio item of the recorded time with a transcript attempt", async () => {
   await app.driver.switchTo().window(mainHandle);
   await ipc("shell:event.emit_to", { target: "main", event: "tray://action", payload: "voice-note" });
   await app.driver.switchTo().window(await handleOf("voice-recorder"));
   await waitFor(async () => (await recorderState()) === "recording", "the recording to start", 15000);
+  const startedAt = Date.now();
   await waitFor(async () => (await elapsedSeconds()) >= 2, "two seconds of recording", 10000);
   await screenshot("voice-recorder-recording.png");
 
   await click("Pause");
   expect(await recorderState()).toBe("paused");
   const paused = await elapsed();
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // A pause longer than what is recorded, which the file must leave out.
+  const pausedAt = Date.now();
+  await waitFor(async () => Date.now() - pausedAt >= 4000, "four seconds of pause", 10000);
   expect(await elapsed()).toBe(paused);
   await screenshot("voice-recorder-paused.png");
   await click("Resume");
@@ -83,7 +86,10 @@ test("a voice note recorded from the tray, paused and finished becomes an audio 
   expect(await recorderState()).toBe("recording");
 
   await click("Done");
+  const wall = (Date.now() - startedAt) / 1000;
   await waitFor(async () => (await recorderState()) === "ready", "the hand-over", 15000);
+  // The pill's last time is the whole recorded time.
+  const recorded = await elapsedSeconds();
   await waitFor(async () => audioItems().length === 1, "the voice-note item", 30000);
   const [{ id, record }] = audioItems();
   expect(record.title).toBe("Voice note");
@@ -93,12 +99,18 @@ test("a voice note recorded from the tray, paused and finished becomes an audio 
   expect(existsSync(file)).toBe(true);
   copyFileSync(file, join(artifacts, `voice-note-recorded.${record.content.extension}`));
 
-  // The recording is real audio of about three seconds.
+  // The recording is real audio as long as the pill's time, without the pause; the item says so.
   const probe = JSON.parse(
     execFileSync("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type,codec_name:format=duration", "-of", "json", file], { encoding: "utf8" }),
   );
   expect(probe.streams.map((s: { codec_type: string }) => s.codec_type)).toContain("audio");
-  console.info("Recorded:", record.content.mimeType, probe.streams, probe.format?.duration);
+  const seconds = Number(probe.format.duration);
+  console.info("Recorded:", record.content.mimeType, probe.streams, { seconds, shown: recorded, wall });
+  // The pill shows whole seconds; each take loses a moment while its recorder starts.
+  expect(seconds).toBeGreaterThan(recorded - 1);
+  expect(seconds).toBeLessThan(recorded + 1);
+  expect(wall - seconds).toBeGreaterThan(3);
+  expect(record.content.durationSeconds).toBeCloseTo(seconds, 0);
 
   // The job tried it on the device; without a model it stores the failure for a retry by hand.
   await waitFor(async () => audioItems()[0]?.record.content.transcript !== undefined, "the transcription attempt", 60000);

@@ -86,6 +86,38 @@ test("a place whose dark map answers 404 keeps the light one, and the failed add
   expect(server.requests.length).toBe(before);
 });
 
+test("a picture whose header names too many pixels is refused from its first bytes, not downloaded whole", async () => {
+  // A PNG header of 50,000 by 50,000 pixels, then data up to the download limit.
+  const header = new Uint8Array(64);
+  header.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  new DataView(header.buffer).setUint32(16, 50_000);
+  new DataView(header.buffer).setUint32(20, 50_000);
+  let sent = 0;
+  let closed = false;
+  server.route("/huge.png", (_request, response) => {
+    response.writeHead(200, { "content-type": "image/png" });
+    response.on("close", () => (closed = true));
+    response.write(header);
+    const chunk = new Uint8Array(1_000_000);
+    const more = () => {
+      while (!closed && sent < 140_000_000) {
+        sent += chunk.byteLength;
+        if (!response.write(chunk)) return void response.once("drain", more);
+      }
+      response.end();
+    };
+    more();
+  });
+  const content: ItemContent = { kind: "link", url: "https://site.example/huge", image: `${server.origin}/huge.png` };
+  const record = newItem({ title: "Huge", content, appearance: { dominantColor: "#ffffff" } }, context());
+  await library.items.saveItems([record]);
+  const { job, warnings } = setUp();
+  expect(await job.triggerAndWait({ itemId: record.id })).toEqual({ ok: true, output: false });
+  expect(warnings.join("\n")).toContain("The picture is too large to read.");
+  await vi.waitFor(() => expect(closed).toBe(true));
+  expect(sent).toBeLessThan(20_000_000);
+});
+
 test("a missing item gives false", async () => {
   const { job } = setUp();
   expect(await job.triggerAndWait({ itemId: "nothing" })).toEqual({ ok: true, output: false });

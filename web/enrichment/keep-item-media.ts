@@ -1,7 +1,7 @@
 // The keep-item-media job: the web pictures an item's content points to are downloaded into the
 // item's folder and the content is pointed at the kept files. A picture that fails once is not
 // tried again while this page lives.
-import type { PreparedPicture } from "../documents/image-processing";
+import { headerPictureSize, PIXEL_LIMIT, TOO_LARGE, type PreparedPicture } from "../documents/image-processing";
 import type { LibraryItem } from "../library/item-repository";
 import { replacePictureUrls, webPictureUrls } from "../library/item-pictures";
 import { createLogger, type Logger } from "../library/logger";
@@ -11,10 +11,11 @@ import type { JobBody } from "./job-table";
 import { withMapsAccessToken, type MapsAccess } from "./maps-settings";
 import { runItemWrites } from "./run-writes";
 
-export const KEPT_PICTURE_LIMIT_BYTES = 150_000_000;
+// A picture's bytes are held in the page while they are read and prepared: far above any picture
+// a page shows, far below what a hostile answer could make the page hold.
+export const KEPT_PICTURE_LIMIT_BYTES = 25_000_000;
 export const KEPT_PICTURE_TOO_LARGE = "The picture exceeded the download limit.";
 export const KEPT_PICTURE_TIMEOUT_MS = 20_000;
-const BATCH = 50;
 
 export interface KeepItemMediaOptions {
   prepareForKeeping(bytes: Uint8Array, mediaType?: string): Promise<PreparedPicture>;
@@ -37,6 +38,13 @@ function withoutSecret(error: unknown, secret: string | undefined): unknown {
   return text.includes(secret) ? new Error(text.replaceAll(secret, "…")) : error instanceof Error ? new Error(error.message) : error;
 }
 
+// A picture whose header names more pixels than can be read is refused from its first bytes,
+// before the rest is downloaded.
+function refuseLargePicture(head: Uint8Array): void {
+  const size = headerPictureSize(head);
+  if (size && size.width * size.height > PIXEL_LIMIT) throw new Error(TOO_LARGE);
+}
+
 function waitingUrls(item: LibraryItem, failed: ReadonlySet<string>): string[] {
   return webPictureUrls(item.content).filter((url) => !failed.has(url));
 }
@@ -45,15 +53,11 @@ export function keepItemMediaBody(options: KeepItemMediaOptions): JobBody<{ item
   const log = options.logger ?? createLogger("keep-item-media");
   const failed = options.failedPictureUrls;
   return {
+    // One query answers the candidates and their web picture addresses; pictures that failed
+    // in this page are left out here.
     async findWaiting({ library }) {
-      const ids = await library.items.listItemIdsChangedHere();
-      const waiting: { itemId: string }[] = [];
-      for (let start = 0; start < ids.length; start += BATCH) {
-        for (const item of await library.items.getItemsByIds(ids.slice(start, start + BATCH))) {
-          if (waitingUrls(item, failed).length > 0) waiting.push({ itemId: item.id });
-        }
-      }
-      return waiting;
+      const candidates = await library.items.listItemsWithWebPictures();
+      return candidates.filter((item) => item.addresses.some((url) => !failed.has(url))).map((item) => ({ itemId: item.id }));
     },
 
     async run({ itemId }, { library, app, signal }) {
@@ -79,7 +83,8 @@ export function keepItemMediaBody(options: KeepItemMediaOptions): JobBody<{ item
             await response.body?.cancel().catch(() => undefined);
             throw new Error(KEPT_PICTURE_TOO_LARGE);
           }
-          const bytes = (await readCappedBytes(response, KEPT_PICTURE_LIMIT_BYTES, KEPT_PICTURE_TOO_LARGE)) ?? new Uint8Array();
+          const bytes =
+            (await readCappedBytes(response, KEPT_PICTURE_LIMIT_BYTES, KEPT_PICTURE_TOO_LARGE, refuseLargePicture)) ?? new Uint8Array();
           const prepared = await options.prepareForKeeping(bytes, response.headers.get("content-type") ?? undefined);
           const path = `files/${await app.pictures.pictureName(url)}.${keptPictureExtension(prepared.mediaType)}`;
           kept.set(url, path);

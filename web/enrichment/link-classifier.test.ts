@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import { errorReply, responsesReply, startProviderServer, type ProviderServer } from "../test/provider-server";
+import { droppedConnection, errorReply, responsesReply, startProviderServer, type ProviderServer } from "../test/provider-server";
 import type { LogSink } from "../library/logger";
 import { createLogger } from "../library/logger";
 import { createAiModels } from "./ai-models";
@@ -79,20 +79,16 @@ test("the evidence keeps its key order", () => {
 });
 
 describe("failures", () => {
-  test("a busy provider (429) is tried again, and the next valid answer counts", async () => {
-    server.reply("/responses", errorReply(429, { error: { message: "Rate limit reached", type: "requests" } }), answer("book", 0.8));
-    expect(await classifier().classify(page)).toMatchObject({ linkKind: "book", decidedBy: "model" });
-    expect(responses()).toHaveLength(2);
-    expect(delays).toEqual([250]);
-  });
-
-  test("a provider busy on every attempt leaves a plain link decided by fallback", async () => {
-    const busy = errorReply(503, { error: { message: "Overloaded" } });
-    server.reply("/responses", busy, busy, busy);
-    expect(await classifier().classify(page)).toMatchObject({ linkKind: "link", confidence: 0, decidedBy: "fallback" });
-    expect(responses()).toHaveLength(3);
-    expect(delays).toEqual([250, 500]);
-    expect(warnings.join("\n")).toContain("⚠️ Link classification failed; saving a plain link.");
+  test.each([
+    ["a busy provider (429)", () => errorReply(429, { error: { message: "Rate limit reached", type: "requests" } }), { statusCode: 429 }],
+    ["a failing provider (500)", () => errorReply(500, { error: { message: "Internal error" } }), { statusCode: 500 }],
+    ["an overloaded provider (503)", () => errorReply(503, { error: { message: "Overloaded" } }), { statusCode: 503 }],
+    ["a dropped connection", droppedConnection, { statusCode: undefined }],
+  ])("%s ends the retries at once and reaches the caller", async (_name, reply, failure) => {
+    server.reply("/responses", reply(), answer("book", 0.8));
+    await expect(classifier().classify(page)).rejects.toMatchObject(failure);
+    expect(responses()).toHaveLength(1);
+    expect(delays).toEqual([]);
   });
 
   test("a refusal (401) on the first attempt is not retried and reaches the caller", async () => {

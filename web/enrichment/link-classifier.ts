@@ -4,7 +4,7 @@ import { z } from "zod";
 import type { SourceClassification } from "../library/source-classification";
 import { normalizedLinkUrl } from "../library/link-url";
 import { createLogger, type Logger } from "../library/logger";
-import { isAiProviderBusy, isAiProviderFailure } from "./ai-errors";
+import { isAiProviderFailure } from "./ai-errors";
 import type { AiModels } from "./ai-models";
 import type { PageInfo } from "./page-reader";
 import { fillTemplate, mostFrequentError } from "./prompt-template";
@@ -56,11 +56,6 @@ export function classificationEvidence(page: PageInfo): string {
   );
 }
 
-// A provider that refused the request (not one that is only busy) ends the retries.
-function isRefusal(error: unknown): boolean {
-  return isAiProviderFailure(error) && !isAiProviderBusy(error);
-}
-
 export interface LinkClassifierOptions {
   sleep?: (ms: number) => Promise<void>;
   random?: () => number;
@@ -106,7 +101,8 @@ export class LinkClassifier {
           maxRetries: 0,
         });
       } catch (error) {
-        if (isRefusal(error)) throw error;
+        // Any provider error (a refusal, 429, 5xx, no connection) ends the retries.
+        if (isAiProviderFailure(error)) throw error;
         errors.push(error);
         continue;
       }

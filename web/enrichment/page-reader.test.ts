@@ -1,7 +1,9 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, test } from "vitest";
 import { installDomParser } from "../test/html-dom";
-import { html, startPageServer, type PageServer } from "../test/page-server";
-import { PAGE_TOO_LARGE_MESSAGE } from "./capped-body";
+import { fetch as shellFetch, setShellTransport } from "../pages/shell";
+import { useTestHost } from "../test/library-fixture";
+import { html, redirect, startPageServer, type PageServer } from "../test/page-server";
+import { PAGE_BODY_LIMIT_BYTES, PAGE_TOO_LARGE_MESSAGE } from "./capped-body";
 import { PageReader, PageReaderSettings, pageRetryDelay, pageUserAgent, readDocumentFacts, readOpenGraphFacts } from "./page-reader";
 
 installDomParser();
@@ -72,19 +74,26 @@ describe("page fetch", () => {
     expect(calls).toBe(3);
   });
 
-  it("stops reading a page past the body limit", async () => {
+  it("stops reading a page past the body limit and doesn't ask for it again", async () => {
+    let sent = 0;
     server.route("/huge", (_q, r) => {
       r.writeHead(200, { "content-type": "text/html" });
       const chunk = "x".repeat(1_000_000);
-      let sent = 0;
+      let closed = false;
+      r.on("close", () => (closed = true));
       const push = () => {
-        while (sent < 25 && r.write(chunk)) sent += 1;
-        if (sent < 25) r.once("drain", () => ((sent += 1), push()));
+        while (!closed && sent < 200 && r.write(chunk)) sent += 1;
+        if (closed) return;
+        if (sent < 200) r.once("drain", () => ((sent += 1), push()));
         else r.end();
       };
       push();
     });
     await expect(reader().readText(`${server.origin}/huge`)).rejects.toThrow(PAGE_TOO_LARGE_MESSAGE);
+    expect(server.requests).toHaveLength(1);
+    expect(delays).toEqual([]);
+    // What the server wrote before the reading stopped: the limit and what the sockets hold.
+    expect(sent * 1_000_000).toBeLessThan(PAGE_BODY_LIMIT_BYTES + 60_000_000);
   });
 });
 
@@ -172,5 +181,38 @@ describe("Instagram picture", () => {
       post(),
     );
     expect(found).toBeUndefined();
+  });
+});
+
+describe("redirects through the shell's HTTP plug-in", () => {
+  const host = useTestHost();
+  const shellReader = () => new PageReader({ fetch: shellFetch, random: () => 0.5, sleep: async (ms) => void delays.push(ms) });
+
+  beforeAll(() => {
+    server.route("/private/saved", html("<title>The saved page</title>"));
+    server.route("/private/moved", redirect("/private/saved", 301));
+    // The first address stands for a public page; the loopback address it sends the reader to
+    // stands for a private host (a router, a printer).
+    server.route("/public/redirecting", (_request, response) => {
+      response.writeHead(302, { location: `${server.origin}/private/router` });
+      response.end();
+    });
+    server.route("/private/router", html("<title>The router's admin page</title>"));
+  });
+  beforeEach(() => setShellTransport({ kind: "test-host", url: host.url }));
+
+  test("the saved address itself may be private, and is read", async () => {
+    const document = await shellReader().readDocument(`${server.origin}/private/saved`);
+    expect(document.page).toMatchObject({ title: "The saved page", url: `${server.origin}/private/saved` });
+  });
+
+  test("a redirect to a private address is refused on every attempt: the page behind it is never asked for", async () => {
+    await expect(shellReader().readDocument(`${server.origin}/public/redirecting`)).rejects.toThrow(/error sending request/);
+    expect(server.requests.map((request) => request.path)).toEqual(Array(4).fill("/public/redirecting"));
+  });
+
+  test("a redirect within the saved private host is refused as well", async () => {
+    await expect(shellReader().readDocument(`${server.origin}/private/moved`)).rejects.toThrow(/error sending request/);
+    expect(server.requests.map((request) => request.path)).not.toContain("/private/saved");
   });
 });

@@ -1,7 +1,7 @@
 // The page reader: a page's HTML fetched through the shell with retries and the right user
 // agent, and the page facts read from it (Open Graph and Twitter tags, the title, JSON-LD types).
 import type { FetchFunction } from "./ai-fetch";
-import { readCappedText } from "./capped-body";
+import { BodyLimitError, readCappedText } from "./capped-body";
 import { collapsedText, entryTypes, parseHtmlDocument, resolvedUrl, structuredDataEntries } from "./html-document";
 
 export const PageReaderSettings = {
@@ -112,6 +112,11 @@ export function readDocumentFacts(html: string, finalUrl: string): PageInfo {
   return withoutEmpty({ ...page, title, description });
 }
 
+const REDIRECT_STATUSES = new Set([301, 302, 303, 307, 308]);
+// As many as the shell's fetch follows by itself.
+const PAGE_REDIRECT_LIMIT = 20;
+const TOO_MANY_PAGE_REDIRECTS = "The page redirected too many times.";
+
 const HTTPS_ADDRESS = /https:\/\/[^"'\s\\<>]+/g;
 const CROPPED = /(?:^|_)c\d+(?:\.\d+){3}a?(?:_|$)/;
 
@@ -135,25 +140,41 @@ export class PageReader {
     this.random = options.random ?? Math.random;
   }
 
+  // The first address is the one that was saved and may be any host; every redirect after it
+  // must reach a public one.
   private async attempt(address: string): Promise<{ text: string; url: string }> {
-    const response = await this.fetch(address, {
-      method: "GET",
-      headers: {
-        accept: "text/html,application/xhtml+xml",
-        "accept-language": "en-US,en;q=0.9",
-        "user-agent": pageUserAgent(address),
-      },
-      signal: AbortSignal.timeout(PageReaderSettings.requestTimeoutMs),
-    });
+    const headers = {
+      accept: "text/html,application/xhtml+xml",
+      "accept-language": "en-US,en;q=0.9",
+      "user-agent": pageUserAgent(address),
+    };
+    const signal = AbortSignal.timeout(PageReaderSettings.requestTimeoutMs);
+    let current = address;
+    let response: Response;
+    for (let redirects = 0; ; redirects++) {
+      response = await this.fetch(current, {
+        method: "GET",
+        headers,
+        redirect: "manual",
+        signal,
+        ...(redirects > 0 && { publicOnly: true }),
+      } as RequestInit);
+      const location = response.headers.get("location");
+      if (!REDIRECT_STATUSES.has(response.status) || location === null) break;
+      await response.body?.cancel().catch(() => undefined);
+      if (redirects >= PAGE_REDIRECT_LIMIT) throw new Error(TOO_MANY_PAGE_REDIRECTS);
+      current = new URL(location, response.url || current).href;
+    }
     if (response.status < 200 || response.status > 299) {
       await response.body?.cancel().catch(() => undefined);
       throw new Error(`The page returned HTTP ${response.status}.`);
     }
     const text = await readCappedText(response);
-    return { text, url: response.url || address };
+    return { text, url: response.url || current };
   }
 
-  // Up to four attempts; every failure is retried, and the last one is the page's failure.
+  // Up to four attempts; every failure is retried, and the last one is the page's failure. A
+  // page past the body limit would be as large again: it fails at once.
   private async fetchPage(address: string): Promise<{ text: string; url: string }> {
     let lastError: unknown;
     for (let attempt = 0; attempt <= PageReaderSettings.pageRetries; attempt++) {
@@ -161,6 +182,7 @@ export class PageReader {
       try {
         return await this.attempt(address);
       } catch (error) {
+        if (error instanceof BodyLimitError) throw error;
         lastError = error;
       }
     }

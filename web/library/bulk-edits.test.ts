@@ -4,7 +4,7 @@
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { QueryClient } from "@tanstack/react-query";
-import { expect, test } from "vitest";
+import { expect, test, vi } from "vitest";
 import { useLibraryFixture, type CountingDriver } from "../test/library-fixture";
 import { compareChangeStamps } from "./change-stamp";
 import type { ItemRecord } from "./item-record";
@@ -14,6 +14,9 @@ import { openLibraryService, type LibraryService } from "./library-service";
 import { newTextItem } from "./new-items";
 import { wordPagesKey } from "./search/library-search-state";
 import { libraryQueryFor, placeForView } from "./search/library-query";
+
+// Each case writes a thousand items through the test host, which takes a while on a busy two-core machine.
+vi.setConfig({ testTimeout: 180_000 });
 
 let library: LibraryService;
 let driver: CountingDriver;

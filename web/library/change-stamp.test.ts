@@ -1,5 +1,5 @@
 import { afterEach, expect, test, vi } from "vitest";
-import { compareChangeStamps, newChangeStamp } from "./change-stamp";
+import { compareChangeStamps, isChangeStamp, newChangeStamp } from "./change-stamp";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -31,4 +31,23 @@ test.each([
   ["2030-05-01T10:00:00.000Z#dev_a", "2030-05-01T10:00:00.000Z#dev_a", 0],
 ])("%s compared with %s gives %d", (a, b, order) => {
   expect(compareChangeStamps(a, b)).toBe(order);
+});
+
+test.each([
+  ["2030-05-01T10:00:00.000Z#dev_a", true],
+  ["2028-02-29T23:59:59.999Z#dev_4fGh", true],
+  ["zzz", false],
+  ["", false],
+  [42, false],
+  ["2030-05-01T10:00:00.000Z", false],
+  ["2030-05-01T10:00:00.000Z#", false],
+  ["2030-05-01T10:00:00Z#dev_a", false],
+  ["2030-13-01T10:00:00.000Z#dev_a", false],
+  ["2030-02-29T10:00:00.000Z#dev_a", false],
+  ["2030-05-01T24:00:00.000Z#dev_a", false],
+  ["2030-05-01T10:00:00.000Z#dev a", false],
+  ["2030-05-01T10:00:00.000Z#dev_a\n", false],
+  [" 2030-05-01T10:00:00.000Z#dev_a", false],
+])("%j is a change stamp: %s", (value, expected) => {
+  expect(isChangeStamp(value)).toBe(expected);
 });

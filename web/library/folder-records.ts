@@ -145,14 +145,17 @@ export class LibraryFolder {
 
   // Every record under items/, in listing order. An entry that is a plain file, not a folder,
   // is skipped with a log line; a folder whose item.json can't be read fails the whole read.
-  async readItemRecords(): Promise<StoredItemRecord[]> {
+  async readItemRecords(onRead?: (read: number, total: number) => void): Promise<StoredItemRecord[]> {
     const names = await this.files.list(itemsFolder);
     const found: (StoredItemRecord | undefined)[] = new Array(names.length);
     let next = 0;
+    let read = 0;
+    onRead?.(0, names.length);
     const worker = async () => {
       while (next < names.length) {
         const at = next++;
         found[at] = await this.readListedRecord(names, at);
+        onRead?.(++read, names.length);
       }
     };
     await Promise.all(Array.from({ length: Math.min(recordReadConcurrency, names.length) }, worker));

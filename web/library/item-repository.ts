@@ -31,8 +31,9 @@ import {
   tagLinkRemoval,
   tagRowInsert,
 } from "./item-row-statements";
-import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem } from "./item-rows";
+import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem, type RecordRow } from "./item-rows";
 import { noteTitle } from "./item-titles";
+import { nextTask, ROWS_BETWEEN_PAUSES } from "./page-pauses";
 import { sha256Hex } from "./sha256";
 import { shortId } from "./short-id";
 import { itemSourceIdentity } from "./source-identity";
@@ -66,6 +67,22 @@ export interface ItemWithFiles {
 /** Gives the changed record, or nothing to leave the item as it is. */
 export type ItemChange = (record: LibraryItem) => ItemRecord | null | undefined | Promise<ItemRecord | null | undefined>;
 
+/** An item the link offer lists: its title and what its site is named from. */
+export interface EnrichableLinkRow {
+  id: string;
+  title: string;
+  kind: string;
+  siteName?: string;
+  url?: string;
+  href?: string;
+}
+
+export interface ItemWithWebPictures {
+  id: string;
+  /** The content's picture addresses that start with http:// or https://, each once. */
+  addresses: string[];
+}
+
 export interface ItemToEmbed {
   id: string;
   embeddingText: string;
@@ -87,6 +104,32 @@ export const pendingWriteFile = ".local/items-being-written.json";
 
 // item.json files written at once: the native side writes them on its worker pool.
 const FILE_WRITE_CONCURRENCY = 16;
+
+const WEB_ADDRESS = /^https?:\/\//i;
+
+// Every picture address an item's content holds, as a JSON array (nulls for absent ones), by
+// content kind; the same places the pictures module visits.
+const pictureAt = (path: string) => `json_extract(content_json, '${path}')`;
+const WEB_PICTURE_ADDRESSES = sql.raw(`CASE kind
+  WHEN 'image' THEN json_array(${pictureAt("$.src")})
+  WHEN 'link' THEN json_array(${pictureAt("$.image")})
+  WHEN 'article' THEN json_array(${pictureAt("$.article.image.src")})
+  WHEN 'recipe' THEN json_array(${pictureAt("$.recipe.image.src")})
+  WHEN 'event' THEN json_array(${pictureAt("$.event.image.src")})
+  WHEN 'place' THEN json_array(${pictureAt("$.place.map.light")}, ${pictureAt("$.place.map.dark")})
+  WHEN 'book' THEN json_array(${pictureAt("$.book.cover")})
+  WHEN 'product' THEN json_array(${pictureAt("$.product.image")})
+  WHEN 'spotify' THEN json_array(${pictureAt("$.spotify.artwork")})
+  WHEN 'video' THEN json_array(${pictureAt("$.video.poster")})
+  WHEN 'post' THEN (SELECT json_group_array(address) FROM (
+    SELECT coalesce(json_extract(value, '$.poster.src'), json_extract(value, '$.src')) AS address
+      FROM json_each(content_json, '$.post.media')
+    UNION ALL SELECT ${pictureAt("$.post.ogImage.src")}
+    UNION ALL SELECT ${pictureAt("$.post.image.src")}))
+  ELSE json_array() END`);
+
+// Stands for the content of an item that is no X bookmark: it adds nothing to the embedding text.
+const NO_CONTENT = { kind: "note" };
 
 const ENRICHABLE_LINK_KINDS = ["instagram-post", "tiktok-post", "pinterest-pin", "youtube-video"];
 const LISTED_STATUSES = ["active", "archived"];
@@ -364,7 +407,7 @@ export class ItemRepository {
     return tagIds.length === 0 ? [] : [orphanTagRemoval(tagIds)];
   }
 
-  async readItemRecordsFromRows(rows: readonly ItemRow[]): Promise<LibraryItem[]> {
+  async readItemRecordsFromRows(rows: readonly RecordRow[]): Promise<LibraryItem[]> {
     if (rows.length === 0) return [];
     const ids = unique(rows.map((row) => row.id));
     const tagNames = await this.queries
@@ -401,16 +444,44 @@ export class ItemRepository {
   }
 
   listEnrichableLinkIds(): Promise<string[]> {
+    return this.listIds(this.enrichable());
+  }
+
+  /** The items that can still be improved, with what the offer shows of each, in one query. */
+  async listEnrichableLinks(): Promise<EnrichableLinkRow[]> {
+    await this.database.waitForPendingWrites();
+    const rows = await this.queries
+      .select({
+        id: items.id,
+        title: items.title,
+        kind: items.kind,
+        siteName: sql<unknown>`json_extract(${items.contentJson}, '$.siteName')`,
+        url: sql<unknown>`json_extract(${items.contentJson}, '$.url')`,
+        href: sql<unknown>`json_extract(${items.sourceActionJson}, '$.href')`,
+      })
+      .from(items)
+      .where(this.enrichable())
+      .orderBy(asc(items.createdAtMs));
+    const text = (value: unknown) => (typeof value === "string" ? value : undefined);
+    return rows.map((row) => ({
+      id: row.id,
+      title: row.title,
+      kind: row.kind,
+      siteName: text(row.siteName),
+      url: text(row.url),
+      href: text(row.href),
+    }));
+  }
+
+  private enrichable(): SQL | undefined {
     const decidedBy = sql`json_extract(${items.sourceClassificationJson}, '$.decidedBy')`;
     const linkKind = sql`json_extract(${items.sourceClassificationJson}, '$.linkKind')`;
-    return this.listIds(
-      and(
-        inArray(items.status, LISTED_STATUSES),
-        isNull(items.preparationState),
-        or(
-          and(eq(items.kind, "link"), sql`coalesce(${decidedBy}, 'fallback') = 'fallback'`),
-          and(sql`${decidedBy} = 'url'`, sql`${linkKind} IN ${ENRICHABLE_LINK_KINDS}`),
-        ),
+    return and(
+      inArray(items.status, LISTED_STATUSES),
+      isNull(items.preparationState),
+      or(
+        and(eq(items.kind, "link"), sql`coalesce(${decidedBy}, 'fallback') = 'fallback'`),
+        and(sql`${decidedBy} = 'url'`, sql`${linkKind} IN ${ENRICHABLE_LINK_KINDS}`),
       ),
     );
   }
@@ -458,10 +529,48 @@ export class ItemRepository {
     return this.listIds(and(inArray(items.status, LISTED_STATUSES), isNull(items.preparationState), this.changedHere()));
   }
 
+  /**
+   * The items last changed on this device (active or archived, not preparing) whose content
+   * points at a picture on the web, each with its web picture addresses: one query, deciding
+   * in the index, that answers only the candidates.
+   */
+  async listItemsWithWebPictures(): Promise<ItemWithWebPictures[]> {
+    await this.database.waitForPendingWrites();
+    const addresses = sql<string>`(${WEB_PICTURE_ADDRESSES})`.as("addresses");
+    const listed = this.queries
+      .select({ id: items.id, createdAtMs: items.createdAtMs, addresses })
+      .from(items)
+      .where(and(inArray(items.status, LISTED_STATUSES), isNull(items.preparationState), this.changedHere()))
+      .as("listed");
+    const rows = await this.queries
+      .select({ id: listed.id, addresses: listed.addresses })
+      .from(listed)
+      .where(
+        sql`EXISTS (SELECT 1 FROM json_each(${listed.addresses}) WHERE value LIKE 'http://%' OR value LIKE 'https://%')`,
+      )
+      .orderBy(asc(listed.createdAtMs));
+    const list: ItemWithWebPictures[] = [];
+    for (const [at, row] of rows.entries()) {
+      if (at > 0 && at % ROWS_BETWEEN_PAUSES === 0) await nextTask();
+      let parsed: unknown;
+      try {
+        parsed = JSON.parse(row.addresses);
+      } catch {
+        parsed = [];
+      }
+      const found = Array.isArray(parsed) ? parsed.filter((value): value is string => typeof value === "string") : [];
+      list.push({ id: row.id, addresses: [...new Set(found.filter((value) => WEB_ADDRESS.test(value)))] });
+    }
+    return list;
+  }
+
   async listItemsToEmbed(): Promise<ItemToEmbed[]> {
     await this.database.waitForPendingWrites();
+    // The content is read only where the embedding text can be made from it: X bookmarks.
+    const xBookmark = sql`json_extract(${items.contentJson}, '$.post.xBookmark')`;
+    const content = sql<string | null>`CASE WHEN ${xBookmark} IS NOT NULL THEN ${items.contentJson} END`;
     const rows = await this.queries
-      .select({ id: items.id, indexText: items.indexText, content: items.contentJson })
+      .select({ id: items.id, indexText: items.indexText, content })
       .from(items)
       .where(
         and(
@@ -472,8 +581,10 @@ export class ItemRepository {
       )
       .orderBy(asc(items.createdAtMs));
     const list: ItemToEmbed[] = [];
-    for (const row of rows) {
-      const embeddingText = itemEmbeddingText({ indexText: row.indexText, content: row.content as ItemRecord["content"] });
+    for (const [at, row] of rows.entries()) {
+      if (at > 0 && at % ROWS_BETWEEN_PAUSES === 0) await nextTask();
+      const content = (row.content === null ? NO_CONTENT : JSON.parse(row.content)) as ItemRecord["content"];
+      const embeddingText = itemEmbeddingText({ indexText: row.indexText, content });
       if (embeddingText !== undefined) list.push({ id: row.id, embeddingText });
     }
     return list;
@@ -680,9 +791,6 @@ function* slices<T>(list: readonly T[], size: number): Generator<T[]> {
 }
 
 // Lets the page handle its events between the slices of a long write.
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
 
 function pendingIds(text: string): string[] {
   try {

@@ -16,7 +16,7 @@ import {
   tagLinkRemoval,
   tagRowInsert,
 } from "./item-row-statements";
-import { itemRowOf } from "./item-rows";
+import { ITEM_BODY_LIMIT, itemRowOf } from "./item-rows";
 
 const q = new LibraryDatabase({ queryRows: async () => [], executeTransaction: async () => {} }).queries;
 
@@ -68,6 +68,14 @@ describe("fixed item-row statements", () => {
   ])("the item upsert of %s", (_name, record) => {
     const row = itemRowOf(record);
     expect(itemUpsertStatement(row)).toEqual(toStatement(q.insert(items).values(row).onConflictDoUpdate({ target: items.id, set: excluded })));
+  });
+
+  test.each([
+    ["a note past the limit", "a".repeat(ITEM_BODY_LIMIT + 5), "a".repeat(ITEM_BODY_LIMIT)],
+    ["a note whose cut would split a surrogate pair", `${"a".repeat(ITEM_BODY_LIMIT - 1)}😀 more`, "a".repeat(ITEM_BODY_LIMIT - 1)],
+    ["a note at the limit", "b".repeat(ITEM_BODY_LIMIT), "b".repeat(ITEM_BODY_LIMIT)],
+  ])("the body of %s is cut for the index", (_name, text, body) => {
+    expect(itemRowOf({ ...plain, content: { kind: "note", note: { text } } }).body).toBe(body);
   });
 
   test.each([[["a"]], [["a", "b", "c"]]])("the statements over the ids %j", (ids) => {

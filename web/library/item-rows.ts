@@ -8,10 +8,20 @@ import type { ItemContent } from "./item-content";
 import { ITEM_RECORD_KEYS, type ItemRecord } from "./item-record";
 import { itemSourceIdentity } from "./source-identity";
 import { itemBodyText } from "./item-text";
+import { cutToCodeUnits } from "./item-titles";
 
 export type ItemRow = typeof items.$inferSelect;
 
+/**
+ * The columns a record is read from: all but `body` (the text once more, for word search) and
+ * `sourceIdentity` (for finding duplicates; for some kinds the whole content once more).
+ */
+export type RecordRow = Omit<ItemRow, "body" | "sourceIdentity">;
+
 export type PreparationState = "preparing" | null;
+
+/** The most of an item's body text the index keeps for word search, in UTF-16 code units. */
+export const ITEM_BODY_LIMIT = 100_000;
 
 /** A record read back from the index or returned by a write: its stamp and whether it is being prepared. */
 export type LibraryItem = ItemRecord & { changedAt: ChangeStamp; preparationState: PreparationState };
@@ -57,7 +67,7 @@ export function itemRowOf(record: StoredItemRecord): ItemRow {
     title: record.title,
     note: record.note,
     summary: record.summary ?? null,
-    body: itemBodyText(content),
+    body: cutToCodeUnits(itemBodyText(content), ITEM_BODY_LIMIT),
     sourceUrl: record.sourceAction?.href ?? null,
     contentJson: content,
     appearanceJson: record.appearance,
@@ -86,7 +96,7 @@ export function itemRowOf(record: StoredItemRecord): ItemRow {
  * ids are every id the record named, those of collections that don't exist yet included, so that
  * an edit of the record keeps them.
  */
-export function recordCandidateOfRow(row: ItemRow, tags: string[]): Record<string, unknown> {
+export function recordCandidateOfRow(row: RecordRow, tags: string[]): Record<string, unknown> {
   const candidate: Record<string, unknown> = {
     id: row.id,
     title: row.title,

@@ -247,6 +247,16 @@ describe("rebuilding an empty index from the folder", () => {
     expect(existsSync(join(fixture.folder, rebuildMarkerFile))).toBe(false);
   });
 
+  test("the progress counts the records read, then the records indexed once each slice is written", async () => {
+    writeRecords(450);
+    const seen: string[] = [];
+    const opening = fixture.opening();
+    await openLibraryService({ ...opening, onProgress: ({ step, done, total }) => seen.push(`${step} ${done}/${total}`) });
+    expect(seen.filter((line) => line.startsWith("reading"))).toEqual(["reading 0/450", "reading 100/450", "reading 200/450", "reading 300/450", "reading 400/450", "reading 450/450"]);
+    expect(seen.filter((line) => line.startsWith("indexing"))).toEqual(["indexing 0/450", "indexing 200/450", "indexing 400/450", "indexing 450/450"]);
+    expect(seen.indexOf("indexing 0/450")).toBeGreaterThan(seen.indexOf("reading 450/450"));
+  });
+
   test("each slice leaves before the next slice's statements are made, and only after the slice before it has ended", async () => {
     writeRecords(450);
     const opening = fixture.opening();

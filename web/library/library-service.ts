@@ -20,6 +20,7 @@ import {
 } from "./library-entries";
 import { ReminderRepository } from "./reminder-repository";
 import { TagRepository } from "./tag-repository";
+import { throttledReporter, type LibraryOpeningReporter } from "./library-opening-progress";
 import { welcomeItems } from "./welcome-items";
 import { LibrarySync } from "../sync/library-sync";
 
@@ -39,6 +40,8 @@ export interface LibraryOpening {
   embeddingStorage: EmbeddingStorage;
   files: FolderFileAccess;
   readWelcomePhoto?: () => Promise<Uint8Array>;
+  /** Told how a rebuild of the index is getting on. */
+  onProgress?: LibraryOpeningReporter;
 }
 
 // Lies in .local from before a rebuild's first transaction until after its last, so that a
@@ -64,7 +67,7 @@ export async function openLibraryService(opening: LibraryOpening): Promise<Libra
   let brandNew = false;
   if (indexWasEmpty || interrupted) {
     if (interrupted) console.warn("⚠️ The last rebuild of the library index didn't finish; taking it up again.");
-    const found = await rebuildLibraryIndex(storage, { resuming: interrupted });
+    const found = await rebuildLibraryIndex(storage, { resuming: interrupted, onProgress: opening.onProgress });
     brandNew = indexWasEmpty && found === 0;
   }
 
@@ -115,6 +118,8 @@ export interface RebuildOptions {
   // The index already holds part of an earlier rebuild: rows at least as new as their record
   // are left as they are.
   resuming?: boolean;
+  /** Told how many records have been read, then how many indexed. */
+  onProgress?: LibraryOpeningReporter;
 }
 
 // Fills the index from the folder without writing anything to it but the rebuild marker: the
@@ -122,7 +127,12 @@ export interface RebuildOptions {
 // Answers how many things the folder held (records read plus entries of both map files).
 export async function rebuildLibraryIndex(storage: LibraryStorage, options: RebuildOptions = {}): Promise<number> {
   const { folder, database } = storage;
-  const [collectionMap, tagMap, records] = await Promise.all([folder.readCollections(), folder.readTags(), folder.readItemRecords()]);
+  const read = throttledReporter(options.onProgress);
+  const [collectionMap, tagMap, records] = await Promise.all([
+    folder.readCollections(),
+    folder.readTags(),
+    folder.readItemRecords(read && ((done, total) => read({ step: "reading", done, total }))),
+  ]);
   const found = records.length + collectionMap.size + tagMap.size;
 
   await folder.files.writeText(rebuildMarkerFile, JSON.stringify({ startedAt: new Date().toISOString() }));
@@ -146,6 +156,8 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
   // are sent one by one.
   let slice = slices.next();
   let next = slice ? build(slice) : undefined;
+  const indexed = options.onProgress;
+  indexed?.({ step: "indexing", done: 0, total: records.length });
   try {
     while (slice) {
       const statements = await next!;
@@ -155,6 +167,7 @@ export async function rebuildLibraryIndex(storage: LibraryStorage, options: Rebu
       next = slice ? build(slice) : undefined;
       next?.catch(() => undefined);
       await sent;
+      indexed?.({ step: "indexing", done: slice ? slices.taken - slice.length : records.length, total: records.length });
     }
   } finally {
     slices.reportSkipped();
@@ -183,6 +196,11 @@ function usableEntries<E>(map: ReadonlyMap<string, unknown>, usable: (entry: unk
 class StorableSlices {
   kept = 0;
   private at = 0;
+
+  // How many records have been taken, valid or not.
+  get taken(): number {
+    return this.at;
+  }
   private readonly skipped: string[] = [];
 
   constructor(

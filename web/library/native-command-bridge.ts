@@ -11,6 +11,7 @@ import type {
 } from "./embeddings/embedding-index";
 import { isItemFilePath, itemFolderPath } from "./item-files";
 import { libraryFolderPath } from "./library-folder-path";
+import { reportLibraryOpening, type LibraryOpeningReporter } from "./library-opening-progress";
 import { openLibraryService, type LibraryService } from "./library-service";
 import welcomePhotoUrl from "./welcome/welcome-photo.jpg";
 
@@ -41,6 +42,11 @@ export async function deleteStoredSecret(name: SecretName): Promise<void> {
 
 // --- Files of one library root, by root-relative path.
 
+/** The most paths one batch read or removal takes. */
+export const LIBRARY_PATHS_AT_ONCE = 1000;
+
+export type LibraryTextAnswer = { text: string | null } | { error: string };
+
 export class LibraryFileAccess {
   readonly root: LibraryRoot;
 
@@ -70,6 +76,18 @@ export class LibraryFileAccess {
 
   async remove(path: string): Promise<void> {
     await invoke("remove_library_path", { root: this.root, path });
+  }
+
+  // Each file's text (null when it does not exist) or why it couldn't be read, in the order
+  // asked, in one command; at most LIBRARY_PATHS_AT_ONCE paths.
+  readTexts(paths: readonly string[]): Promise<LibraryTextAnswer[]> {
+    return invoke<LibraryTextAnswer[]>("read_library_texts", { root: this.root, paths });
+  }
+
+  // Removes the paths in order in one command, stopping at the first that stays; answers how
+  // many went and, after a failure, its sentence.
+  removeAll(paths: readonly string[]): Promise<{ removed: number; error?: string }> {
+    return invoke<{ removed: number; error?: string }>("remove_library_paths", { root: this.root, paths });
   }
 
   // Bare entry names, folders and files alike, in the file system's order.
@@ -125,6 +143,7 @@ export interface LibraryCollaborators {
   embeddingStorage: EmbeddingStorage;
   files: LibraryFileAccess;
   readWelcomePhoto: () => Promise<Uint8Array>;
+  onProgress: LibraryOpeningReporter;
 }
 
 export type LibraryOpener<L> = (collaborators: LibraryCollaborators) => Promise<L>;
@@ -157,19 +176,34 @@ export function openDesktopLibrary<L>(open: LibraryOpener<L> = openLibraryServic
   return opening;
 }
 
+// Item folders that a save cut short left without their record are removed at the opening.
+async function sweepUnrecordedItems(): Promise<void> {
+  try {
+    const removed = await invoke<number>("sweep_unrecorded_item_folders");
+    if (removed > 0) console.warn("⚠️ Files of saves that were cut short were removed.", { folders: removed });
+  } catch (error) {
+    console.warn("⚠️ Files of saves that were cut short couldn't be looked for.", error);
+  }
+}
+
 async function startOpening<L>(open: LibraryOpener<L>): Promise<L> {
+  const sweeping = sweepUnrecordedItems();
   try {
     const library = await open({
       database: new NativeLibraryDatabaseDriver(),
       embeddingStorage: new NativeEmbeddingStorage(),
       files: new LibraryFileAccess("library"),
       readWelcomePhoto,
+      onProgress: reportLibraryOpening,
     });
+    await sweeping;
     console.info("📚 Desktop library opened.");
     return library;
   } catch (error) {
     console.error("❌ Desktop library failed to open.", error);
     throw error;
+  } finally {
+    reportLibraryOpening(null);
   }
 }
 

@@ -94,21 +94,89 @@ describe("the shipped pictures", () => {
     for (const [emoji, name] of EMOJI_INGREDIENTS) expect(timerPicture(index, { name: "Wait", emoji }), `${emoji} ${name}`).not.toBeNull();
   });
 
+  // The cases the matcher is known by, looked up in the shipped index.
   test.each([
-    ["courgettes", null],
+    ["cod fillets", "cod"],
+    ["fresh basil leaves", "basil"],
+    ["smoked paprika", "paprika"],
+    ["ripe tomatoes", "tomato"],
+    ["mangoes", "mango"],
+    ["Crème fraîche", "creme-fraiche"],
+    ["Jalapeños", "jalapeno"],
+    ["Greek yoghurt", "greek-yogurt"],
+    ["roast", "roast"],
+    ["courgettes", "zucchini"],
     ["aubergine", "eggplant"],
-    ["spring onions", "onion"],
-    ["double cream", "milk"],
+    ["spring onions", "green-onion"],
+    ["scallions", "green-onion"],
+    ["double cream", "heavy-cream"],
+    ["caster sugar", "sugar"],
+    ["plain flour", "flour"],
+    ["garbanzo beans", "chickpeas"],
+    ["all purpose seasoning", "cajun-seasoning"],
+    ["anchovies", "preserved-anchovies"],
+    ["00 flour", "00-flour"],
+    ["A1 steak sauce", "a1-steak-sauce"],
+    ["an unheard-of thing", null],
+  ])("%s -> %s", (name, picture) => {
+    expect(ingredientPicture(index, { name })).toBe(picture);
+  });
+
+  test.each([
+    [{ name: "Roast", emoji: "🐔" }, "whole-chicken"],
+    [{ name: "Roast" }, null],
+    [{ name: "Boil pasta", emoji: "🍝" }, "pasta"],
+    [{ name: "Rest", emoji: "🍝" }, "spaghetti"],
+  ])("timer %j -> %s", (timer, picture) => {
+    expect(timerPicture(index, timer)).toBe(picture);
+  });
+
+  test.each([
     ["2 garlic cloves", "garlic"],
     ["red onions", "onion"],
     ["chicken thighs", "chicken-drumstick"],
-    ["fresh flat-leaf parsley", "herbs"],
-    ["extra virgin olive oil", null],
+    ["boneless skinless chicken breasts", "chicken-drumstick"],
+    ["fresh flat-leaf parsley", "parsley"],
+    ["extra virgin olive oil", "olive-oil"],
     ["unsalted butter", "butter"],
     ["free-range eggs", "egg"],
     ["cherry tomatoes", "tomato"],
-    ["roast", "roast"],
+    ["salmon fillets", "salmon"],
+    ["1 tbsp ground cumin", "cumin"],
+    ["lemon rind", "lemon"],
+    ["self-raising flour", "flour"],
+    ["tinned chopped tomatoes", "canned-tomatoes"],
+    ["chilli flakes", "chili-flakes"],
+    ["fresh coriander", "coriander"],
+    ["light brown sugar", "brown-sugar"],
   ])("common ingredient %s -> %s", (name, picture) => {
+    expect(ingredientPicture(index, { name })).toBe(picture);
+  });
+
+  test.each([
+    ["Zwiebeln", "onion"],
+    ["Frühlingszwiebeln", "green-onion"],
+    ["Knoblauchzehen", "garlic"],
+    ["Schlagsahne", "heavy-cream"],
+    ["Weizenmehl", "flour"],
+    ["pommes de terre", "potato"],
+    ["huile d’olive", "olive-oil"],
+    ["pâte feuilletée", "croissant"],
+    ["crème fraîche épaisse", "creme-fraiche"],
+    ["cebolla", "onion"],
+    ["pimentón ahumado", "paprika"],
+    ["harina de trigo", "flour"],
+    ["pomodori pelati", "canned-tomatoes"],
+    ["aglio", "garlic"],
+    ["uien", "onion"],
+    ["牛奶", "milk"],
+    ["玉ねぎ", "onion"],
+    ["마늘", "garlic"],
+    ["картофель", "potato"],
+    ["ντομάτα", "tomato"],
+    ["بصل", "onion"],
+    ["टमाटर", "tomato"],
+  ])("name in another language %s -> %s", (name, picture) => {
     expect(ingredientPicture(index, { name })).toBe(picture);
   });
 });

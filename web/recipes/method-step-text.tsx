@@ -68,7 +68,7 @@ export function TimerButton({ name, seconds, timer, actions, start, size }: Time
         </button>
       </DropdownMenuTrigger>
       <DropdownMenuContent aria-label={`Packet time for ${name.toLowerCase()}`}>
-        <p className="px-2.5 pb-1 pt-1.5 text-[12px] font-semibold text-ink/55">Packet time for {name.toLowerCase()}</p>
+        <p className="px-2.5 pb-1 pt-1.5 text-[12px] font-semibold text-ink/65">Packet time for {name.toLowerCase()}</p>
         {PACKET_MINUTES.map((minutes) => (
           <DropdownMenuItem key={minutes} label={`${minutes} min`} onSelect={() => start(minutes * 60)} />
         ))}

@@ -113,7 +113,7 @@ function PaperGrainArt({ title, ingredientCount }: { title: string; ingredientCo
   return (
     <svg data-paper-grain viewBox="0 0 100 100" preserveAspectRatio="xMidYMid slice" className="absolute inset-0 size-full text-[#2b2722]" aria-hidden>
       {grain.paths.map((path) => (
-        <path key={path.opacity} d={path.d} stroke="currentColor" strokeOpacity={path.opacity * 0.5} strokeWidth={grain.strokeWidth} strokeLinecap="round" fill="none" />
+        <path key={path.opacity} d={path.d} stroke="currentColor" strokeOpacity={path.opacity} strokeWidth={grain.strokeWidth} strokeLinecap="round" fill="none" />
       ))}
     </svg>
   );
@@ -152,7 +152,7 @@ export function RecipeCardView({ recipeKey, recipe, photo, photoElement, label }
       {onPhoto ? (
         <>
           {photoElement}
-          <div className="absolute inset-x-0 bottom-0 h-[64%] bg-gradient-to-t from-black/75 via-black/45 to-transparent backdrop-blur-[2px] [mask-image:linear-gradient(to_top,black_70%,transparent)]" />
+          <div className="absolute inset-x-0 bottom-0 h-[64%] bg-gradient-to-t from-content-dark/75 via-content-dark/45 to-transparent backdrop-blur-[2px] [mask-image:linear-gradient(to_top,black_70%,transparent)]" />
         </>
       ) : (
         <PaperGrainArt title={recipe.title} ingredientCount={recipe.ingredients?.length ?? 0} />

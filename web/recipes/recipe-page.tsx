@@ -99,7 +99,7 @@ function Ingredients({ recipe, cooking }: { recipe: PageRecipe; cooking: RecipeC
                   <span className="min-w-0 flex-1 text-[15px] leading-snug">
                     {amounts ? <strong className="font-semibold">{amounts} </strong> : null}
                     {name}
-                    {ingredient.note ? <span className="block text-[13px] text-ink/50">{ingredient.note}</span> : null}
+                    {ingredient.note ? <span className="block text-[13px] text-ink/65">{ingredient.note}</span> : null}
                   </span>
                 </li>
               );
@@ -177,8 +177,8 @@ export function RecipePage({ item, recipe, layout }: RecipePageProps) {
               Recipe{recipe.publication ? ` · ${recipe.publication}` : ""}
             </p>
             <h1 className="mt-2 font-editorial text-[40px] font-semibold leading-[1.08]">{recipe.title}</h1>
-            {byline ? <p className="mt-3 text-[14px] text-ink/60">{byline}</p> : null}
-            {recipe.filledInByAi ? <p data-recipe-credit className="mt-3 max-w-[52ch] text-[13.5px] italic text-ink/55">{recipeCreditLine(recipe.author)}</p> : null}
+            {byline ? <p className="mt-3 text-[14px] text-ink/65">{byline}</p> : null}
+            {recipe.filledInByAi ? <p data-recipe-credit className="mt-3 max-w-[52ch] text-[13.5px] italic text-ink/65">{recipeCreditLine(recipe.author)}</p> : null}
             <button
               type="button"
               data-start-cooking

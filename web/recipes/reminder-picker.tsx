@@ -60,7 +60,7 @@ export function ReminderPicker({ reminderAt, onPick, onRemove, now = () => new D
       onClick={() => choice.run()}
     >
       <span className="min-w-0 flex-1 truncate">{choice.label}</span>
-      {choice.time ? <span className={cn("shrink-0 text-[12px] tabular-nums", index === active ? "text-content-light/75" : "text-ink/45")}>{choice.time}</span> : null}
+      {choice.time ? <span className={cn("shrink-0 text-[12px] tabular-nums", index === active ? "text-content-light/75" : "text-ink/65")}>{choice.time}</span> : null}
     </button>
   );
 
@@ -87,12 +87,12 @@ export function ReminderPicker({ reminderAt, onPick, onRemove, now = () => new D
         }}
       />
       <div role="listbox" aria-label="Remind me at" className="p-1">
-        {note ? <p className="px-2.5 py-3 text-center text-[12.5px] text-ink/55">{note}</p> : null}
+        {note ? <p className="px-2.5 py-3 text-center text-[12.5px] text-ink/65">{note}</p> : null}
         {choices.slice(0, presetCount).map(row)}
         {reminderAt && !typed.trim() ? (
           <>
             <div className="mx-2.5 my-[5px] h-px bg-ink/6" role="separator" />
-            <p className="px-2.5 py-1 text-[12px] text-ink/50">Reminds you {reminderTimeLabel(reminderAt, now())}</p>
+            <p className="px-2.5 py-1 text-[12px] text-ink/65">Reminds you {reminderTimeLabel(reminderAt, now())}</p>
             {row(choices[choices.length - 1], choices.length - 1)}
           </>
         ) : null}

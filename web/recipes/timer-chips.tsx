@@ -106,7 +106,7 @@ export function TimersList({ timers, actions }: { timers: readonly CookingTimer[
               Stop
             </button>
             <span className="min-w-0 text-[13px] text-ink">
-              <span className="block text-[11.5px] text-ink/55">Step {timer.step}</span>
+              <span className="block text-[11.5px] text-ink/65">Step {timer.step}</span>
               {timer.name} is ready
             </span>
           </div>

@@ -7,6 +7,7 @@ import { MemoryRouter, useLocation } from "react-router";
 import { afterEach, expect, test, vi } from "vitest";
 import type { CookingTimer } from "./cooking-sessions";
 import { setIngredientPictureIndex } from "./ingredient-picture-index";
+import { paperGrain } from "./paper-grain";
 import { RecipeCardView } from "./recipe-card";
 import { RecipeCookingProvider, useRecipeCooking } from "./recipe-cooking-provider";
 import { RecipeTimersSection } from "./recipe-timers-section";
@@ -206,6 +207,12 @@ test("a card with four ticking timers names two, then +2; without minutes or tim
   expect(stew.querySelector("[data-recipe-dial]")!.getAttribute("aria-label")).toBe("Beef, 1:40 left");
   expect(salad.querySelector("[data-recipe-dial]")).toBeNull();
   expect(salad.querySelector("[data-paper-grain]")).not.toBeNull();
+});
+
+test("each paper-grain group is drawn with its own opacity", () => {
+  const { container } = render(inKitchen(<RecipeCardView recipeKey="plain" recipe={{ title: "Charred leek risotto", ingredients: [1, 2, 3, 4, 5, 6, 7, 8, 9] }} />));
+  const drawn = [...container.querySelectorAll("[data-paper-grain] path")].map((path) => Number(path.getAttribute("stroke-opacity")));
+  expect(drawn).toEqual(paperGrain("Charred leek risotto", 9).paths.map((path) => path.opacity));
 });
 
 test("open from the notch brings the main window back on the recipe's page in the view all", async () => {

@@ -2,7 +2,8 @@
 // names of the item's files last, and the files byte for byte under items/<id>/files/.
 import { sha256Hex } from "../library/sha256";
 import type { CloudStorage } from "./cloud-storage";
-import { emptyManifest, manifestText, parseManifest, UnreadableManifest, type CloudManifest } from "./cloud-manifest";
+import { emptyManifest, UnreadableManifest, type CloudManifest, type ParsedManifest } from "./cloud-manifest";
+import { defaultManifestCodec, type ManifestCodec } from "./manifest-codec";
 import { isSyncedFileName } from "./sync-names";
 
 export const manifestPath = "library.json";
@@ -21,11 +22,13 @@ export function compactJsonBytes(value: unknown): Uint8Array {
 
 export class CloudLibrary {
   readonly cloudStorage: CloudStorage;
+  readonly manifestCodec: ManifestCodec;
   // Reads of library.json, the first of each run included.
   manifestReads = 0;
 
-  constructor(cloudStorage: CloudStorage) {
+  constructor(cloudStorage: CloudStorage, manifestCodec: ManifestCodec = defaultManifestCodec()) {
     this.cloudStorage = cloudStorage;
+    this.manifestCodec = manifestCodec;
   }
 
   private get placeName(): string {
@@ -35,28 +38,43 @@ export class CloudLibrary {
   // Only a missing file means an empty cloud copy; a placeholder, or a file that doesn't read as
   // a manifest, fails the run so that no device's records or deletions are dropped.
   async downloadManifest(): Promise<ReadManifest> {
+    return (await this.downloadManifestUnless(null))!;
+  }
+
+  // The manifest read again, or null when its bytes are still those with this SHA-256 (then they
+  // are not read a second time).
+  async downloadManifestUnless(knownSha256: string | null): Promise<ReadManifest | null> {
     this.manifestReads++;
     const bytes = await this.cloudStorage.download(manifestPath);
     if (bytes === null) {
       if (this.cloudStorage.isDownloadPending?.(manifestPath)) {
         throw new Error(`Quarn is still waiting for library.json to download from ${this.placeName}. It will try again.`);
       }
-      return { manifest: emptyManifest(), sha256: "" };
+      return knownSha256 === "" ? null : { manifest: emptyManifest(), sha256: "" };
     }
+    const sha256 = await sha256Hex(bytes);
+    if (sha256 === knownSha256) return null;
+    let read: ParsedManifest;
     try {
-      return { manifest: parseManifest(bytes), sha256: await sha256Hex(bytes) };
+      read = await this.manifestCodec.read(bytes);
     } catch (error) {
-      if (!(error instanceof UnreadableManifest) && !(error instanceof SyntaxError)) throw error;
+      // A reader that runs out of stack (RangeError) is one more way of not reading the file.
+      if (!(error instanceof UnreadableManifest) && !(error instanceof SyntaxError) && !(error instanceof RangeError)) throw error;
       console.error("❌ library.json in the cloud copy can't be read.", { why: error.message });
       throw new Error(`Quarn couldn't read library.json in ${this.placeName}.`);
     }
+    if (read.skipped.count > 0) {
+      console.warn("⚠️ Sync skipped entries of library.json whose stamp isn't a change stamp.", read.skipped);
+    }
+    return { manifest: read.manifest, sha256 };
   }
 
   // Uploads the manifest and answers the SHA-256 of the bytes sent.
   async uploadManifest(manifest: CloudManifest): Promise<string> {
-    const bytes = encoder.encode(manifestText(manifest));
+    const bytes = await this.manifestCodec.write(manifest);
+    const sha256 = await sha256Hex(bytes);
     await this.cloudStorage.upload(manifestPath, bytes);
-    return sha256Hex(bytes);
+    return sha256;
   }
 
   async downloadItemRecord(id: string): Promise<Record<string, unknown> | null> {

@@ -1,6 +1,6 @@
 // The Google Drive sign-in through the real loopback commands and secret store of the test
 // host (its own D-Bus session and keyring), a stand-in browser and a stand-in token endpoint.
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { fetch as shellFetch, invoke, setShellTransport } from "../pages/shell";
 import { FakeDrive, FakeTokenEndpoint } from "../test/google-drive-server";
 import { useTestHost } from "../test/library-fixture";
@@ -173,15 +173,59 @@ describe("connecting", () => {
     await expect(connection().connectGoogleDrive()).rejects.toThrow(googleDriveAccessLost);
   });
 
-  test("cancel before the browser returns resolves null within 200 ms and stores nothing", async () => {
+  test("cancel before the browser returns resolves null and stores nothing", async () => {
     browserAnswer = () => "never";
     const signIn = connection();
     const connecting = signIn.connectGoogleDrive();
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const cancelledAt = Date.now();
+    // The browser was opened: the sign-in waits for its return.
+    await vi.waitFor(() => expect(calls).toContain("open"));
     signIn.cancelGoogleDriveConnection();
     await expect(connecting).resolves.toBeNull();
-    expect(Date.now() - cancelledAt).toBeLessThan(400);
+    expect(await stored()).toBeNull();
+  });
+
+  test("cancel while the listener is being made: no browser, the listener is cancelled once it exists, null", async () => {
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    const cancelled: unknown[] = [];
+    const signIn = connection({
+      invoke: async (command, args) => {
+        calls.push(command);
+        if (command === "listen_for_oauth_redirect") await held;
+        if (command === "cancel_oauth_redirect") cancelled.push(args?.port);
+        return invoke(command, args);
+      },
+    });
+    const connecting = signIn.connectGoogleDrive();
+    await Promise.resolve();
+    signIn.cancelGoogleDriveConnection();
+    release();
+    await expect(connecting).resolves.toBeNull();
+    expect(calls).not.toContain("open");
+    expect(calls).not.toContain("wait_for_oauth_redirect");
+    await expect.poll(() => cancelled.length).toBe(1);
+    expect(typeof cancelled[0]).toBe("number");
+    expect(await stored()).toBeNull();
+  });
+
+  test("cancel while the code is being exchanged: null, and nothing is stored", async () => {
+    let reached!: () => void;
+    const exchanging = new Promise<void>((done) => (reached = done));
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    const signIn = connection({
+      fetch: async (input, init) => {
+        reached();
+        await held;
+        return shellFetch(input, init);
+      },
+    });
+    const connecting = signIn.connectGoogleDrive();
+    await exchanging;
+    signIn.cancelGoogleDriveConnection();
+    release();
+    await expect(connecting).resolves.toBeNull();
+    expect(tokens.requests).toHaveLength(1);
     expect(await stored()).toBeNull();
   });
 

@@ -108,7 +108,8 @@ const pageOptions: GoogleDriveConnectionOptions = {
 
 export class GoogleDriveConnection {
   private readonly options: GoogleDriveConnectionOptions;
-  private pendingPort: number | null = null;
+  // The sign-in under way: whether Cancel was pressed, and its port once the listener exists.
+  private pending: { cancelled: boolean; port: number | null } | null = null;
   private refreshing: Promise<string> | null = null;
 
   constructor(options: Partial<GoogleDriveConnectionOptions> = {}) {
@@ -121,17 +122,36 @@ export class GoogleDriveConnection {
     return client;
   }
 
-  // The account's e-mail address once connected; null when the sign-in was cancelled.
+  // The account's e-mail address once connected; null when the sign-in was cancelled, whatever
+  // stage it had reached: getting the listener ready, waiting for the browser, or exchanging
+  // the code (then nothing is stored).
   async connectGoogleDrive(): Promise<{ email: string | null } | null> {
     const client = this.requireClient();
-    const { invoke: call } = this.options;
-    // A second Connect gives up the earlier sign-in's port.
+    // A second Connect gives up the earlier sign-in.
     this.cancelGoogleDriveConnection();
+    const attempt: { cancelled: boolean; port: number | null } = { cancelled: false, port: null };
+    this.pending = attempt;
+    try {
+      return await this.signIn(client, attempt);
+    } finally {
+      if (this.pending === attempt) this.pending = null;
+    }
+  }
+
+  private async signIn(client: GoogleClient, attempt: { cancelled: boolean; port: number | null }): Promise<{ email: string | null } | null> {
+    const { invoke: call } = this.options;
     let port: number;
     try {
       port = await call<number>("listen_for_oauth_redirect");
     } catch (error) {
+      if (attempt.cancelled) return null;
       throw new GoogleDriveConnectionError(messageOf(error));
+    }
+    attempt.port = port;
+    const cancelListener = () => call("cancel_oauth_redirect", { port }).catch(() => undefined);
+    if (attempt.cancelled) {
+      void cancelListener();
+      return null;
     }
     const redirectUri = `http://127.0.0.1:${port}`;
     const verifier = base64Url(this.options.randomBytes(32));
@@ -150,15 +170,18 @@ export class GoogleDriveConnection {
     ]);
     const authorization = new URL(this.options.endpoints().authorization);
     authorization.search = query.toString();
+    if (attempt.cancelled) {
+      void cancelListener();
+      return null;
+    }
 
-    this.pendingPort = port;
     let target: string | null;
     try {
       // The wait is under way before the browser can come back.
       const waiting = call<string>("wait_for_oauth_redirect", { port });
       waiting.catch(() => undefined);
       await this.options.openUrl(authorization.href).catch((error: unknown) => {
-        this.options.invoke("cancel_oauth_redirect", { port }).catch(() => undefined);
+        void cancelListener();
         throw error;
       });
       target = await waiting.then(
@@ -170,12 +193,11 @@ export class GoogleDriveConnection {
         },
       );
     } catch (error) {
+      if (attempt.cancelled) return null;
       if (error instanceof GoogleDriveConnectionError) throw error;
       throw new GoogleDriveConnectionError(messageOf(error));
-    } finally {
-      if (this.pendingPort === port) this.pendingPort = null;
     }
-    if (target === null) return null;
+    if (target === null || attempt.cancelled) return null;
 
     const params = new URL(target, redirectUri).searchParams;
     const code = params.get("code");
@@ -187,7 +209,11 @@ export class GoogleDriveConnection {
       ["code", code],
       ["code_verifier", verifier],
       ["redirect_uri", redirectUri],
-    ]);
+    ]).catch((error: unknown) => {
+      if (attempt.cancelled) return null;
+      throw error;
+    });
+    if (answer === null || attempt.cancelled) return null;
     if (!answer.refresh_token) throw new GoogleDriveConnectionError(googleNoRefreshToken);
     const email = emailFromIdToken(answer.id_token);
     await this.options.writeSecret({
@@ -199,11 +225,14 @@ export class GoogleDriveConnection {
     return { email };
   }
 
+  // Stops the sign-in under way in whatever stage it is; the listener, once it exists, is
+  // cancelled on the native side.
   cancelGoogleDriveConnection(): void {
-    const port = this.pendingPort;
-    if (port === null) return;
-    this.pendingPort = null;
-    this.options.invoke("cancel_oauth_redirect", { port }).catch(() => undefined);
+    const attempt = this.pending;
+    if (attempt === null) return;
+    this.pending = null;
+    attempt.cancelled = true;
+    if (attempt.port !== null) this.options.invoke("cancel_oauth_redirect", { port: attempt.port }).catch(() => undefined);
   }
 
   private async readTokens(): Promise<GoogleDriveTokens | null> {

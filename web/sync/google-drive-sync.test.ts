@@ -59,7 +59,7 @@ test("a note saved on one computer reaches the other through Google Drive", asyn
     status: "active",
     appearance: { dominantColor: "#cfc8b9" },
   });
-  await A.library.database.enqueueWrite(() => A.library.items.writeItemRecords([{ ...record!, changedAt: "2026-01-02T00:00:00.000Z" }]));
+  await A.library.database.enqueueWrite(() => A.library.items.writeItemRecords([{ ...record!, changedAt: "2026-01-02T00:00:00.000Z#dev_A" }]));
   await A.library.sync.syncWith(driveOf(A));
   expect(drive.at("Quarn/items/n1/item.json")).toBeDefined();
   expect(drive.at("Quarn/library.json")).toBeDefined();

@@ -4,7 +4,7 @@
 // origin "sync" and first checks that the item hasn't changed on this device since the run
 // read it.
 import { and, eq } from "drizzle-orm";
-import { compareChangeStamps, type ChangeStamp } from "../library/change-stamp";
+import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/change-stamp";
 import { deletions } from "../library/database/schema";
 import { decodeItemEmbedding } from "../library/embedding-file";
 import type { StoredItemEmbedding } from "../library/embeddings/embedding-index";
@@ -28,6 +28,8 @@ import { runPooled } from "./task-pool";
 export const itemBatchSize = 25;
 export const tasksAtATime = 4;
 export const embeddingsPerRun = 200;
+// The manifest is saved when the uploads since the last save reach 1/10 of its entries.
+export const manifestShareBeforeSave = 10;
 
 export interface Transferred {
   uploaded: number;
@@ -37,6 +39,10 @@ export interface Transferred {
 export type EmbeddingDownload = "not-in-cloud" | "not-matching-yet" | "saved";
 
 const embeddingName = "embedding.json";
+
+// Walks over a large library's entries let the page's other work in this often.
+const entriesBetweenPauses = 10_000;
+const pause = () => new Promise<void>((done) => setTimeout(done, 0));
 
 // Ends one item's work for this run without failing the run.
 class ItemSkipped extends Error {}
@@ -54,10 +60,12 @@ export class LibrarySyncRun {
   readonly onItemsArrived?: () => void;
   readonly transferred: Transferred = { uploaded: 0, downloaded: 0 };
   hasUnsavedUploads = false;
+  // Records and deletions sent since the manifest was last saved.
+  uploadsSinceSave = 0;
   // SHA-256 of the manifest bytes last read or written by this run.
   private cloudManifestSha256: string;
-  // Local tombstones whose deletion is in the cloud manifest once it is next saved.
-  private readonly deletionsToForget = new Map<string, ChangeStamp>();
+  // Local items and collection or tag entries whose stamp is not a change stamp: left alone.
+  private readonly malformedLocalStamps: string[] = [];
   // The local stamps as the run read them.
   private readonly localStampsAtStart = new Map<string, ChangeStamp>();
   private readonly repository: ItemRepository;
@@ -77,38 +85,55 @@ export class LibrarySyncRun {
     this.localManifest = localManifest;
     this.onItemsArrived = onItemsArrived;
     this.repository = new ItemRepository(localLibrary);
-    for (const id of [...localManifest.items.keys(), ...localManifest.deleted.keys()]) {
-      this.localStampsAtStart.set(id, itemStamp(localManifest, id));
-    }
   }
 
   async run(): Promise<Transferred> {
+    await this.noteLocalStamps();
     await this.syncCollectionsAndTags();
-    const ids = this.itemIds();
+    const ids = await this.itemIds();
     for (let start = 0; start < ids.length; start += itemBatchSize) {
       const downloadedBefore = this.transferred.downloaded;
       await runPooled(ids.slice(start, start + itemBatchSize), tasksAtATime, (id) => this.syncItem(id));
-      await this.saveCloudManifestIfChanged();
+      if (this.uploadsSinceSave >= this.uploadsPerSave()) await this.saveCloudManifestIfChanged();
       if (this.transferred.downloaded > downloadedBefore) this.tellItemsArrived();
     }
     await this.syncChangedEmbeddings();
     await this.saveCloudManifestIfChanged();
-    await this.forgetUploadedDeletions();
+    if (this.malformedLocalStamps.length > 0) {
+      console.warn("⚠️ Sync left alone local records whose stamp isn't a change stamp.", {
+        keys: this.malformedLocalStamps.slice(0, 20),
+        count: this.malformedLocalStamps.length,
+      });
+    }
     return { ...this.transferred };
   }
 
-  private itemIds(): string[] {
+  private async noteLocalStamps(): Promise<void> {
+    let counted = 0;
+    for (const map of [this.localManifest.items, this.localManifest.deleted]) {
+      for (const [id, stamp] of map) {
+        if (!this.localStampsAtStart.has(id)) this.localStampsAtStart.set(id, stamp);
+        if (++counted % entriesBetweenPauses === 0) await pause();
+      }
+    }
+  }
+
+  private async itemIds(): Promise<string[]> {
     const seen = new Set<string>();
+    const ids: string[] = [];
     const refused: string[] = [];
+    let counted = 0;
     for (const map of [this.cloudManifest.items, this.cloudManifest.deleted, this.localManifest.items, this.localManifest.deleted]) {
       for (const id of map.keys()) {
+        if (++counted % entriesBetweenPauses === 0) await pause();
         if (seen.has(id)) continue;
         seen.add(id);
-        if (!isSyncedItemId(id)) refused.push(id);
+        if (isSyncedItemId(id)) ids.push(id);
+        else refused.push(id);
       }
     }
     if (refused.length > 0) console.warn("⚠️ Skipped item ids that can't name a folder.", { ids: refused.slice(0, 20), count: refused.length });
-    return [...seen].filter(isSyncedItemId);
+    return ids;
   }
 
   private tellItemsArrived(): void {
@@ -141,8 +166,16 @@ export class LibrarySyncRun {
 
     const newer = <E>(from: ReadonlyMap<string, E>, than: ReadonlyMap<string, unknown>) =>
       [...from].filter(([key, entry]) => compareChangeStamps(entryStamp(entry), entryStamp(than.get(key))) > 0);
-    const collectionUploads = newer(local.collections, this.cloudManifest.collections);
-    const tagUploads = newer(local.tags, this.cloudManifest.tags);
+    const wellStamped = <E>(from: ReadonlyMap<string, E>, section: string) =>
+      new Map(
+        [...from].filter(([key, entry]) => {
+          if (isChangeStamp(entryStamp(entry))) return true;
+          this.malformedLocalStamps.push(`${section}/${key}`);
+          return false;
+        }),
+      );
+    const collectionUploads = newer(wellStamped(local.collections, "collections"), this.cloudManifest.collections);
+    const tagUploads = newer(wellStamped(local.tags, "tags"), this.cloudManifest.tags);
     const collectionDownloads = newer(cloudCollections, local.collections);
     const tagDownloads = newer(cloudTags, local.tags);
 
@@ -169,6 +202,11 @@ export class LibrarySyncRun {
   async syncItem(id: string): Promise<void> {
     const localStamp = itemStamp(this.localManifest, id);
     const cloudStamp = itemStamp(this.cloudManifest, id);
+    // A hand-edited local stamp is neither sent (every device would skip it) nor compared.
+    if (localStamp !== "" && !isChangeStamp(localStamp)) {
+      this.malformedLocalStamps.push(id);
+      return;
+    }
     const order = compareChangeStamps(localStamp, cloudStamp);
     try {
       if (order > 0) await this.uploadItem(id);
@@ -223,17 +261,20 @@ export class LibrarySyncRun {
     return fields;
   }
 
+  // The local tombstone stays: another cloud this library syncs with later may still list the
+  // item, and the tombstone is what keeps it from coming back from there.
   async uploadDeletion(id: string, stamp: ChangeStamp): Promise<void> {
     if (this.cloudManifest.items.has(id)) {
       await this.cloudLibrary.deleteItem(id);
       this.cloudManifest.items.delete(id);
       this.cloudManifest.deleted.set(id, stamp);
       this.countUpload();
+    } else if (this.cloudManifest.deleted.has(id)) {
+      // The cloud holds an older deletion of the item: it takes the newer stamp.
+      this.cloudManifest.deleted.set(id, stamp);
+      this.countUpload();
     }
     this.cloudManifest.embeddings.delete(id);
-    this.localManifest.deleted.delete(id);
-    // The tombstone is forgotten only once a manifest that records the deletion is in the cloud.
-    this.deletionsToForget.set(id, stamp);
   }
 
   async downloadItem(id: string, cloudStamp: ChangeStamp): Promise<void> {
@@ -280,14 +321,25 @@ export class LibrarySyncRun {
   }
 
   async removeDeletedItem(id: string, cloudStamp: ChangeStamp): Promise<void> {
-    if (this.localManifest.deleted.has(id)) await this.forgetDeletion(id, this.localManifest.deleted.get(id)!);
-    if (!this.localManifest.items.has(id)) {
-      await this.writeForSync(() => this.localLibrary.embeddingIndex.remove([id]));
+    const localDeletion = this.localManifest.deleted.get(id);
+    if (localDeletion !== undefined) {
+      await this.adoptDeletionStamp(id, localDeletion, cloudStamp);
       return;
     }
+    if (!this.localManifest.items.has(id)) {
+      // Asked of the index only when its metadata holds something for the item.
+      const index = this.localLibrary.embeddingIndex;
+      if (index.isAvailable() && index.holds(id)) await this.writeForSync(() => index.remove([id]));
+      return;
+    }
+    const { database } = this.localLibrary;
     const removed = await this.writeForSync(async () => {
       if (!(await this.unchangedLocally(id))) return false;
-      await this.localLibrary.database.executeTransaction(await this.repository.removeItemsFromLibrary([id]));
+      const tombstone = database.queries
+        .insert(deletions)
+        .values({ entity: "item", entityId: id, changedAt: cloudStamp })
+        .onConflictDoUpdate({ target: [deletions.entity, deletions.entityId], set: { changedAt: cloudStamp } });
+      await database.executeTransaction([...(await this.repository.removeItemsFromLibrary([id])), tombstone]);
       return true;
     });
     if (!removed) return;
@@ -295,7 +347,23 @@ export class LibrarySyncRun {
     this.localManifest.embeddings.delete(id);
     this.cloudManifest.embeddings.delete(id);
     this.localManifest.deleted.set(id, cloudStamp);
+    this.localStampsAtStart.set(id, cloudStamp);
     this.transferred.downloaded++;
+  }
+
+  // The local tombstone takes the cloud's newer deletion stamp, unless the item has been
+  // stamped again on this device meanwhile.
+  private async adoptDeletionStamp(id: string, localStamp: ChangeStamp, cloudStamp: ChangeStamp): Promise<void> {
+    const { database } = this.localLibrary;
+    await this.writeForSync(() =>
+      database.executeTransaction([
+        database.queries
+          .update(deletions)
+          .set({ changedAt: cloudStamp })
+          .where(and(eq(deletions.entity, "item"), eq(deletions.entityId, id), eq(deletions.changedAt, localStamp))),
+      ]),
+    );
+    this.localManifest.deleted.set(id, cloudStamp);
   }
 
   // --- Embeddings.
@@ -304,11 +372,20 @@ export class LibrarySyncRun {
     const local = this.localManifest;
     const cloud = this.cloudManifest;
     const ids: string[] = [];
-    for (const id of new Set([...cloud.embeddings.keys(), ...local.embeddings.keys()])) {
-      if (!local.items.has(id) || local.deleted.has(id) || !isSyncedItemId(id)) continue;
-      if (local.embeddings.get(id)?.changedAt === cloud.embeddings.get(id)?.changedAt) continue;
-      ids.push(id);
-      if (ids.length === embeddingsPerRun) break;
+    let counted = 0;
+    // The cloud's entries, then the local ones the cloud doesn't list.
+    walk: for (const [from, skipped] of [
+      [cloud.embeddings, null],
+      [local.embeddings, cloud.embeddings],
+    ] as const) {
+      for (const id of from.keys()) {
+        if (++counted % entriesBetweenPauses === 0) await pause();
+        if (skipped?.has(id)) continue;
+        if (!local.items.has(id) || local.deleted.has(id) || !isSyncedItemId(id)) continue;
+        if (local.embeddings.get(id)?.changedAt === cloud.embeddings.get(id)?.changedAt) continue;
+        ids.push(id);
+        if (ids.length === embeddingsPerRun) break walk;
+      }
     }
     await runPooled(ids, tasksAtATime, async (id) => {
       try {
@@ -365,8 +442,7 @@ export class LibrarySyncRun {
     const embedding = await decodeItemEmbedding(id, bytes);
     if (!embedding) return null;
     const index = this.localLibrary.embeddingIndex;
-    const held = index.listMetadata().find((entry) => entry.itemId === id);
-    if (index.isAvailable() && held?.sha256 !== embedding.sha256) await index.upsert(embedding);
+    if (index.isAvailable() && index.metadataFor(id)?.sha256 !== embedding.sha256) await index.upsert(embedding);
     return { bytes, embedding };
   }
 
@@ -391,34 +467,24 @@ export class LibrarySyncRun {
   async saveCloudManifestIfChanged(): Promise<void> {
     if (!this.hasUnsavedUploads) return;
     this.hasUnsavedUploads = false;
-    const fresh = await this.cloudLibrary.downloadManifest();
-    if (fresh.sha256 !== this.cloudManifestSha256) mergeFreshManifest(this.cloudManifest, fresh.manifest);
+    this.uploadsSinceSave = 0;
+    const fresh = await this.cloudLibrary.downloadManifestUnless(this.cloudManifestSha256);
+    if (fresh) await mergeFreshManifest(this.cloudManifest, fresh.manifest);
     this.cloudManifestSha256 = await this.cloudLibrary.uploadManifest(this.cloudManifest);
-    await this.forgetUploadedDeletions();
   }
 
   countUpload(): void {
     this.transferred.uploaded++;
+    this.uploadsSinceSave++;
     this.hasUnsavedUploads = true;
   }
 
-  private async forgetUploadedDeletions(): Promise<void> {
-    if (this.hasUnsavedUploads) return;
-    const list = [...this.deletionsToForget];
-    this.deletionsToForget.clear();
-    for (const [id, stamp] of list) await this.forgetDeletion(id, stamp);
-  }
-
-  // Deletes the local tombstone of the item, unless it has been stamped again meanwhile.
-  async forgetDeletion(id: string, stamp: ChangeStamp): Promise<void> {
-    const { database } = this.localLibrary;
-    await this.writeForSync(() =>
-      database.executeTransaction([
-        database.queries
-          .delete(deletions)
-          .where(and(eq(deletions.entity, "item"), eq(deletions.entityId, id), eq(deletions.changedAt, stamp))),
-      ]),
-    );
+  // The manifest is saved once the uploads since the last save reach a tenth of it (and at
+  // least a batch), so the manifest bytes a run moves stay within a small multiple of its final
+  // size however large the library; an interrupted run sends again at most that many items.
+  uploadsPerSave(): number {
+    const listed = this.cloudManifest.items.size + this.cloudManifest.deleted.size;
+    return Math.max(itemBatchSize, Math.ceil(listed / manifestShareBeforeSave));
   }
 }
 

@@ -1,12 +1,14 @@
 // Two libraries on their own hosts syncing through one stand-in iCloud Drive folder, over the
 // real file commands, SQLite and embedding index.
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { encodeItemEmbedding } from "../library/embedding-file";
 import type { StoredItemRecord } from "../library/folder-records";
 import { validateItemRecord } from "../library/item-record";
-import { startSyncDevices, TestCloud, type Device, type SyncDevices } from "../test/sync-devices";
+import { SyncScheduler, type SyncMethod } from "./sync-status";
+import { FolderCloud, startSyncDevices, TestCloud, type Device, type SyncDevices } from "../test/sync-devices";
 
 let devices: SyncDevices;
 let A: Device;
@@ -66,6 +68,160 @@ function writeItemFile(device: Device, id: string, name: string, data: string | 
   writeFileSync(join(device.host.libraryFolder, `items/${id}/files/${name}`), data);
 }
 const cloudManifest = () => JSON.parse(readFileSync(cloudPath("library.json"), "utf8"));
+
+async function itemTombstones(device: Device): Promise<string[]> {
+  const rows = await device.library.database.driver.queryRows({ sql: "SELECT entity_id FROM deletions WHERE entity = 'item' ORDER BY entity_id", params: [] });
+  return rows.map((row) => String(row[0]));
+}
+
+const fiveNotes = () => Array.from({ length: 5 }, (_, n) => note(`n${n}`, `Note ${n}`, `2026-02-0${n + 1}T00:00:00.000Z#dev_A`));
+
+describe("switching the cloud", () => {
+  let driveFolder: string;
+  let drive: FolderCloud;
+
+  beforeAll(() => {
+    driveFolder = mkdtempSync(join(tmpdir(), "quarn-drive-"));
+    drive = new FolderCloud(driveFolder);
+  });
+
+  beforeEach(() => drive.clear());
+
+  afterAll(() => rmSync(driveFolder, { recursive: true, force: true }));
+
+  const driveManifest = () => JSON.parse(readFileSync(join(driveFolder, "library.json"), "utf8"));
+  const onDrive = (device: Device) => device.library.sync.syncWith(new TestCloud(drive));
+
+  test("one device: a deletion made while on iCloud reaches the Drive when it switches back", async () => {
+    await put(A, ...fiveNotes());
+    expect(await onDrive(A)).toEqual({ uploaded: 5, downloaded: 0 });
+    expect(await sync(A)).toEqual({ uploaded: 5, downloaded: 0 });
+    await A.library.items.permanentlyDeleteItems(["n2"]);
+    await sync(A);
+    expect(Object.keys(cloudManifest().deleted)).toEqual(["n2"]);
+
+    const back = new TestCloud(drive);
+    expect(await A.library.sync.syncWith(back)).toEqual({ uploaded: 1, downloaded: 0 });
+    expect(back.count("delete", /^items\/n2$/)).toBe(1);
+    expect(await titleOf(A, "n2")).toBe(null);
+    expect(Object.keys(driveManifest().items).sort()).toEqual(["n0", "n1", "n3", "n4"]);
+    expect(Object.keys(driveManifest().deleted)).toEqual(["n2"]);
+    expect(existsSync(join(driveFolder, "items/n2"))).toBe(false);
+    // Back and forth once more: nothing moves and the item stays deleted.
+    expect(await sync(A)).toEqual({ uploaded: 0, downloaded: 0 });
+    expect(await onDrive(A)).toEqual({ uploaded: 0, downloaded: 0 });
+    expect(await titleOf(A, "n2")).toBe(null);
+    expect(await itemTombstones(A)).toEqual(["n2"]);
+  });
+
+  test.each([["the deleting device first"], ["the device that was off first"]])(
+    "two devices move to a fresh cloud after a deletion one of them never saw, %s",
+    async (order) => {
+      await put(A, ...fiveNotes());
+      await onDrive(A);
+      expect(await onDrive(B)).toEqual({ uploaded: 0, downloaded: 5 });
+      // B is off while A deletes on the Drive.
+      await A.library.items.permanentlyDeleteItems(["n2"]);
+      await onDrive(A);
+      expect(Object.keys(driveManifest().deleted)).toEqual(["n2"]);
+
+      const [first, second] = order === "the deleting device first" ? [A, B] : [B, A];
+      await sync(first);
+      await sync(second);
+      await sync(first);
+      await sync(second);
+      for (const device of [A, B]) {
+        expect(await titleOf(device, "n2")).toBe(null);
+        expect(await titleOf(device, "n1")).toBe("Note 1");
+      }
+      expect(Object.keys(cloudManifest().items).sort()).toEqual(["n0", "n1", "n3", "n4"]);
+      // And back to the Drive: still deleted on both, nothing comes back.
+      await onDrive(B);
+      await onDrive(A);
+      for (const device of [A, B]) expect(await titleOf(device, "n2")).toBe(null);
+      expect(Object.keys(driveManifest().items).sort()).toEqual(["n0", "n1", "n3", "n4"]);
+    },
+  );
+
+  test("an item deleted in the cloud keeps its tombstone here, which takes the cloud's stamp", async () => {
+    await put(A, note("n1", "Shared", "2026-02-01T00:00:00.000Z#dev_A"));
+    await sync(A);
+    await sync(B);
+    await B.library.items.permanentlyDeleteItems(["n1"]);
+    await sync(B);
+    expect(await sync(A)).toEqual({ uploaded: 0, downloaded: 1 });
+    expect(await itemTombstones(A)).toEqual(["n1"]);
+    const [row] = await A.library.database.driver.queryRows({ sql: "SELECT changed_at FROM deletions WHERE entity_id = 'n1'", params: [] });
+    expect(row[0]).toBe(cloudManifest().deleted.n1);
+    expect(await sync(A)).toEqual({ uploaded: 0, downloaded: 0 });
+  });
+});
+
+describe("stamps from outside", () => {
+  const good = "2026-03-01T00:00:00.000Z#dev_A";
+  const newer = "2026-03-02T00:00:00.000Z#dev_X";
+
+  function writeCloudRecord(record: StoredItemRecord, files: string[] = []) {
+    mkdirSync(cloudPath(`items/${record.id}/files`), { recursive: true });
+    writeFileSync(cloudPath(`items/${record.id}/item.json`), `${JSON.stringify({ ...record, files })}\n`);
+  }
+
+  function stampWarnings(): number {
+    return vi.mocked(console.warn).mock.calls.filter(([text]) => String(text).includes("stamp isn't a change stamp")).length;
+  }
+
+  test.each([
+    ["items", { items: { n1: "zzz" } }, "zzz"],
+    ["deleted", { deleted: { n1: "zzz" } }, null],
+    ["a record", { items: { n1: newer } }, "zzz"],
+  ] as const)("a malformed stamp in %s is skipped with a warning and the local edit wins", async (_case, listing, recordStamp) => {
+    await put(A, note("n1", "Mine", good));
+    if (recordStamp) writeCloudRecord(note("n1", "Theirs", recordStamp));
+    writeFileSync(cloudPath("library.json"), `${JSON.stringify(listing)}\n`);
+    await sync(A);
+    expect(await titleOf(A, "n1")).toBe("Mine");
+    expect(stampWarnings()).toBeGreaterThanOrEqual(_case === "a record" ? 0 : 1);
+    // The next local edit reaches the cloud and stays.
+    await A.library.items.changeItem("n1", (record) => ({ ...record, content: { kind: "note", note: { text: "Edited" } } }));
+    await sync(A);
+    await sync(A);
+    expect(await titleOf(A, "n1")).toBe("Edited");
+    const stamp = cloudManifest().items.n1;
+    expect(stamp.startsWith("2026-") && stamp.endsWith("#dev_A")).toBe(true);
+    expect(await sync(B)).toEqual({ uploaded: 0, downloaded: 1 });
+    expect(await titleOf(B, "n1")).toBe("Edited");
+  });
+
+  test("one warning line per read, naming the entries; a manifest Quarn wrote again has none", async () => {
+    await put(A, note("n1", "Mine", good));
+    writeFileSync(cloudPath("library.json"), `${JSON.stringify({ items: { n1: "zzz", n2: "~" }, deleted: { n3: "9" } })}\n`);
+    await sync(A);
+    const lines = vi.mocked(console.warn).mock.calls.filter(([text]) => String(text).includes("stamp isn't a change stamp"));
+    expect(lines).toHaveLength(1);
+    expect(lines[0][1]).toEqual({ count: 3, keys: ["items/n1", "items/n2", "deleted/n3"] });
+    await sync(A);
+    expect(stampWarnings()).toBe(1);
+  });
+
+  test("a malformed stamp on a cloud embedding is never compared: the local embedding stays and is sent", async () => {
+    await put(A, note("n1", "One", good));
+    const values = Array.from({ length: 512 }, (_, n) => n / 512);
+    const mine = await encodeItemEmbedding("n1", "test-model", "hash", "2026-03-03T00:00:00.000Z#dev_A", values);
+    writeItemFile(A, "n1", "embedding.json", mine.bytes);
+    await A.library.embeddingIndex.upsert(mine.embedding);
+    const theirs = await encodeItemEmbedding("n1", "test-model", "other", "zzz", values.map((v) => 1 - v));
+    writeCloudRecord(note("n1", "One", good));
+    writeFileSync(cloudPath("items/n1/files/embedding.json"), theirs.bytes);
+    writeFileSync(
+      cloudPath("library.json"),
+      `${JSON.stringify({ items: { n1: good }, embeddings: { n1: { changedAt: "zzz", sha256: theirs.embedding.sha256 } } })}\n`,
+    );
+    expect(await sync(A)).toEqual({ uploaded: 1, downloaded: 0 });
+    expect(readFileSync(join(A.host.libraryFolder, "items/n1/files/embedding.json"))).toEqual(Buffer.from(mine.bytes));
+    expect(readFileSync(cloudPath("items/n1/files/embedding.json"))).toEqual(Buffer.from(mine.bytes));
+    expect(cloudManifest().embeddings.n1.changedAt).toBe("2026-03-03T00:00:00.000Z#dev_A");
+  });
+});
 
 describe("convergence", () => {
   test("both sides empty: one read of library.json, nothing moved, nothing written", async () => {
@@ -134,13 +290,13 @@ describe("convergence", () => {
     expect(await titleOf(A, "n1")).toBe("From B");
   });
 
-  test("a deletion never uploaded is forgotten without touching the cloud", async () => {
+  test("a deletion never uploaded leaves the cloud untouched and stays on this device", async () => {
     await A.library.items.saveItems([note("n1", "Short-lived", "")]);
     await A.library.items.permanentlyDeleteItems(["n1"]);
     const cloud = new TestCloud(A.remote());
     expect(await sync(A, cloud)).toEqual({ uploaded: 0, downloaded: 0 });
     expect(cloud.count("upload") + cloud.count("delete")).toBe(0);
-    expect(await A.library.database.driver.queryRows({ sql: "SELECT * FROM deletions WHERE entity = 'item'", params: [] })).toEqual([]);
+    expect(await itemTombstones(A)).toEqual(["n1"]);
   });
 });
 
@@ -154,6 +310,22 @@ describe("the manifest", () => {
     writeFileSync(cloudPath("library.json"), text);
     await expect(sync(A)).rejects.toThrow("Quarn couldn't read library.json in iCloud Drive.");
     expect(readFileSync(cloudPath("library.json"), "utf8")).toBe(text);
+  });
+
+  test("a library.json with a member nested 200,000 deep gets the sentence of any unreadable manifest, in either cloud", async () => {
+    await put(A, note("n1", "Kept", "2026-01-05T00:00:00.000Z#dev_A"));
+    const deep = "[".repeat(200_000) + "]".repeat(200_000);
+    const text = `{"collections":{"c1":${deep}}}`;
+    writeFileSync(cloudPath("library.json"), text);
+    await expect(sync(A)).rejects.toThrow(/^Quarn couldn't read library\.json in iCloud Drive\.$/);
+    expect(readFileSync(cloudPath("library.json"), "utf8")).toBe(text);
+    const driveFolder = mkdtempSync(join(tmpdir(), "quarn-drive-"));
+    try {
+      writeFileSync(join(driveFolder, "library.json"), text);
+      await expect(A.library.sync.syncWith(new FolderCloud(driveFolder))).rejects.toThrow(/^Quarn couldn't read library\.json in Google Drive\.$/);
+    } finally {
+      rmSync(driveFolder, { recursive: true, force: true });
+    }
   });
 
   test("a library.json that is only a placeholder fails the run, and the next run honours its deletions", async () => {
@@ -257,7 +429,6 @@ describe("interrupted runs", () => {
     const kept = readFileSync(cloudPath("items/n1/files/a.txt"));
     writeFileSync(cloudPath("items/n1/files/.a.txt.icloud"), "");
     // Only the placeholder is left.
-    const { rmSync } = await import("node:fs");
     rmSync(cloudPath("items/n1/files/a.txt"));
     expect(await sync(B)).toEqual({ uploaded: 0, downloaded: 0 });
     expect(await titleOf(B, "n1")).toBe(null);
@@ -267,6 +438,42 @@ describe("interrupted runs", () => {
 });
 
 describe("races", () => {
+  test("switching away and back while a run is held: the follow-up syncs the method in force, and the status is its own", async () => {
+    await put(A, note("n1", "One", "2026-01-05T00:00:00.000Z#dev_A"));
+    const notConnected = "Google Drive isn't connected. Connect it in Settings › Sync.";
+    const refuse = () => Promise.reject(new Error(notConnected));
+    const drive = new TestCloud({ placeName: "Google Drive", download: refuse, upload: refuse, delete: refuse });
+    const held = new TestCloud(A.remote());
+    const hold = held.holdAt((call) => call.path === "library.json");
+    const made: string[] = [];
+    let method: SyncMethod = "icloud";
+    const scheduler = new SyncScheduler({
+      readMethod: () => method,
+      writeMethod: (next) => (method = next),
+      makeRemote: (wanted) => {
+        made.push(wanted);
+        if (wanted === "google-drive") return drive;
+        return made.length === 1 ? held : new TestCloud(A.remote());
+      },
+      refreshViews: () => undefined,
+    });
+    try {
+      scheduler.setOnline(true);
+      scheduler.setEngine(A.library.sync);
+      await hold.reached;
+      scheduler.saveMethod("google-drive");
+      scheduler.saveMethod("icloud");
+      hold.release();
+      await vi.waitFor(() => expect(scheduler.status().state).not.toBe("syncing"), { timeout: 20_000 });
+      expect(made).toEqual(["icloud", "icloud"]);
+      expect(drive.calls).toEqual([]);
+      expect(scheduler.status()).toMatchObject({ method: "icloud", state: "synced", problem: null });
+      expect(Object.keys(cloudManifest().items)).toEqual(["n1"]);
+    } finally {
+      scheduler.stop();
+    }
+  });
+
   test("three calls during a run share one follow-up that uses the first caller's remote", async () => {
     await put(A, note("n1", "One", "2026-01-05T00:00:00.000Z#dev_A"));
     const first = new TestCloud(A.remote());
@@ -383,4 +590,65 @@ describe("embeddings", () => {
     expect(B.library.embeddingIndex.listMetadata().map((entry) => entry.itemId)).toEqual(["n1"]);
     expect(JSON.parse(readFileSync(cloudPath("items/n1/item.json"), "utf8")).files).toEqual([]);
   });
+});
+
+describe("at scale", () => {
+  // Native commands the page sent while the function ran, by name.
+  async function nativeCalls<T>(work: () => Promise<T>): Promise<{ result: T; calls: string[] }> {
+    const calls: string[] = [];
+    const realFetch = globalThis.fetch;
+    const spy = vi.spyOn(globalThis, "fetch").mockImplementation((input, init) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      calls.push(url.slice(url.lastIndexOf("/") + 1));
+      return realFetch(input, init);
+    });
+    try {
+      return { result: await work(), calls };
+    } finally {
+      spy.mockRestore();
+    }
+  }
+
+  test("the manifest bytes of a first upload grow with the library, not with its square", async () => {
+    const driveFolder = mkdtempSync(join(tmpdir(), "quarn-drive-"));
+    const moved: Record<number, number> = {};
+    try {
+      for (const count of [1000, 4000]) {
+        devices.reset();
+        A = await devices.open("dev_A");
+        rmSync(driveFolder, { recursive: true, force: true });
+        const records = Array.from({ length: count }, (_, n) => note(`m${String(n).padStart(5, "0")}`, `Note ${n}`, "2026-01-05T00:00:00.000Z#dev_A"));
+        for (let at = 0; at < records.length; at += 500) await put(A, ...records.slice(at, at + 500));
+        const cloud = new TestCloud(new FolderCloud(driveFolder));
+        expect(await A.library.sync.syncWith(cloud)).toEqual({ uploaded: count, downloaded: 0 });
+        const finalSize = readFileSync(join(driveFolder, "library.json")).byteLength;
+        const bytes = cloud.bytesMoved("upload", /^library\.json$/) + cloud.bytesMoved("download", /^library\.json$/);
+        moved[count] = bytes / finalSize;
+      }
+    } finally {
+      rmSync(driveFolder, { recursive: true, force: true });
+    }
+    // Both ways together, as a multiple of the final manifest: bounded, and the same at both sizes.
+    expect(moved[1000]).toBeLessThan(30);
+    expect(moved[4000]).toBeLessThan(30);
+    expect(moved[4000] / moved[1000]).toBeLessThan(1.5);
+  }, 600_000);
+
+  test("an unchanged run over 10,000 cloud deletions this device never had asks the index nothing", async () => {
+    const stamp = "2026-01-05T00:00:00.000Z#dev_B";
+    const deleted = Object.fromEntries(Array.from({ length: 10_000 }, (_, n) => [`d${String(n).padStart(5, "0")}`, stamp]));
+    await put(A, note("n1", "Live", "2026-01-05T00:00:00.000Z#dev_A"));
+    // One of them left an embedding in this device's index: that one is removed, once.
+    const values = Array.from({ length: 512 }, (_, n) => n / 512);
+    const { embedding } = await encodeItemEmbedding("d00007", "test-model", "hash", stamp, values);
+    await A.library.embeddingIndex.upsert(embedding);
+    writeFileSync(cloudPath("library.json"), `${JSON.stringify({ items: {}, deleted })}\n`);
+    expect(await sync(A)).toEqual({ uploaded: 1, downloaded: 0 });
+    expect(A.library.embeddingIndex.holds("d00007")).toBe(false);
+
+    const { result, calls } = await nativeCalls(() => sync(A));
+    expect(result).toEqual({ uploaded: 0, downloaded: 0 });
+    expect(calls.filter((name) => name === "remove_item_embeddings")).toEqual([]);
+    expect(calls.length).toBeLessThan(20);
+  }, 120_000);
 });

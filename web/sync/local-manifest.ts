@@ -1,6 +1,6 @@
 // The local side of a run, in the cloud manifest's shape: built anew from the library index
 // and folder at the start of every run, never stored.
-import { and, eq, isNull } from "drizzle-orm";
+import { and, asc, eq, gt, isNull } from "drizzle-orm";
 import { deletions, items } from "../library/database/schema";
 import { decodeItemEmbedding } from "../library/embedding-file";
 import { embeddingFilePath } from "../library/item-files";
@@ -8,21 +8,40 @@ import type { LibraryStorage } from "../library/item-repository";
 import { sha256Hex } from "../library/sha256";
 import { emptyManifest, type CloudManifest } from "./cloud-manifest";
 
+const rowsPerRead = 2_000;
+
 export async function buildLocalManifest(storage: LibraryStorage): Promise<CloudManifest> {
   const { database, folder, embeddingIndex } = storage;
   await database.waitForPendingWrites();
   const manifest = emptyManifest();
-  const rows = await database.queries.select({ id: items.id, changedAt: items.changedAt }).from(items).where(isNull(items.preparationState));
-  for (const row of rows) manifest.items.set(row.id, row.changedAt);
-  const deleted = await database.queries
-    .select({ id: deletions.entityId, changedAt: deletions.changedAt })
-    .from(deletions)
-    .where(eq(deletions.entity, "item"));
-  for (const row of deleted) manifest.deleted.set(row.id, row.changedAt);
+  // In pages of rows, so that no one answer of a large library holds the page's thread.
+  for (let after = ""; ; ) {
+    const rows = await database.queries
+      .select({ id: items.id, changedAt: items.changedAt })
+      .from(items)
+      .where(and(isNull(items.preparationState), gt(items.id, after)))
+      .orderBy(asc(items.id))
+      .limit(rowsPerRead);
+    for (const row of rows) manifest.items.set(row.id, row.changedAt);
+    if (rows.length < rowsPerRead) break;
+    after = rows[rows.length - 1].id;
+  }
+  for (let after = ""; ; ) {
+    const rows = await database.queries
+      .select({ id: deletions.entityId, changedAt: deletions.changedAt })
+      .from(deletions)
+      .where(and(eq(deletions.entity, "item"), gt(deletions.entityId, after)))
+      .orderBy(asc(deletions.entityId))
+      .limit(rowsPerRead);
+    for (const row of rows) manifest.deleted.set(row.id, row.changedAt);
+    if (rows.length < rowsPerRead) break;
+    after = rows[rows.length - 1].id;
+  }
 
   if (embeddingIndex.isAvailable()) {
-    for (const entry of embeddingIndex.listMetadata()) {
-      if (manifest.items.has(entry.itemId)) manifest.embeddings.set(entry.itemId, { changedAt: entry.changedAt, sha256: entry.sha256 });
+    for (const id of manifest.items.keys()) {
+      const entry = embeddingIndex.metadataFor(id);
+      if (entry) manifest.embeddings.set(id, { changedAt: entry.changedAt, sha256: entry.sha256 });
     }
   } else {
     for (const id of manifest.items.keys()) {

@@ -94,6 +94,43 @@ describe("when a sync runs", () => {
     expect(scheduler.status().method).toBe("google-drive");
   });
 
+  test("switching away and back during a run: the follow-up takes the method in force when it starts", async () => {
+    let finish!: () => void;
+    const { scheduler, engine, calls } = setup("icloud", (call) =>
+      call === 1 ? new Promise((done) => (finish = () => done({ uploaded: 1, downloaded: 0 }))) : Promise.resolve({ uploaded: 0, downloaded: 0 }),
+    );
+    scheduler.setOnline(true);
+    scheduler.setEngine(engine);
+    await vi.advanceTimersByTimeAsync(0);
+    scheduler.saveMethod("google-drive");
+    expect(scheduler.status()).toMatchObject({ method: "google-drive", state: "syncing" });
+    scheduler.saveMethod("icloud");
+    finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls).toEqual(["icloud", "icloud"]);
+    expect(scheduler.status()).toMatchObject({ method: "icloud", state: "synced", problem: null });
+  });
+
+  test("a status belongs to the method that produced it", async () => {
+    let finish!: () => void;
+    const notConnected = "Google Drive isn't connected. Connect it in Settings › Sync.";
+    const { scheduler, engine, calls } = setup("icloud", (call) =>
+      call === 1 ? new Promise((done) => (finish = () => done({ uploaded: 0, downloaded: 0 }))) : Promise.reject(new Error(notConnected)),
+    );
+    scheduler.setOnline(true);
+    scheduler.setEngine(engine);
+    await vi.advanceTimersByTimeAsync(0);
+    scheduler.saveMethod("google-drive");
+    finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls).toEqual(["icloud", "google-drive"]);
+    expect(scheduler.status()).toMatchObject({ method: "google-drive", state: "failed", problem: notConnected });
+    // Back on iCloud, its own last outcome shows (while its new run is under way, then after).
+    scheduler.saveMethod("icloud");
+    expect(scheduler.status()).toMatchObject({ method: "icloud", problem: null });
+    expect(scheduler.status().lastSyncedAt).not.toBe(null);
+  });
+
   test("sync-now runs at once", async () => {
     const { scheduler, engine, calls } = setup("icloud");
     scheduler.setEngine(engine);

@@ -78,6 +78,9 @@ export class SyncScheduler {
   private online = false;
   private readonly entries = new Map<SyncMethod, MethodEntry>();
   private fetching = 0;
+  // A run was asked for while another was under way; it starts when that one settles, with the
+  // method in force then.
+  private followUp = false;
   private waitingForNetwork = false;
   private intervalTimer: unknown = null;
   private changeTimer: unknown = null;
@@ -138,7 +141,7 @@ export class SyncScheduler {
     const entry = this.entry(this.method);
     let state: SyncStateName;
     if (this.method === "off") state = "off";
-    else if (this.fetching > 0) state = "syncing";
+    else if (this.fetching > 0 || this.followUp) state = "syncing";
     else if (this.waitingForNetwork) state = "offline";
     else if (entry.failed) state = "failed";
     else state = "synced";
@@ -183,9 +186,16 @@ export class SyncScheduler {
     this.changeTimer = null;
   }
 
+  // Runs never overlap: a request during a run becomes the one follow-up, which takes the
+  // method in force when it starts, so a method left meanwhile is not synced again and each
+  // method's entry only ever holds the outcome of its own runs.
   private request(fromInterval = false): void {
     if (!this.enabled()) return;
-    if (fromInterval && this.fetching > 0) return;
+    if (this.fetching > 0) {
+      if (!fromInterval) this.followUp = true;
+      this.tell();
+      return;
+    }
     if (this.method === "google-drive" && !this.online) {
       this.waitingForNetwork = true;
       this.tell();
@@ -220,7 +230,12 @@ export class SyncScheduler {
       entry.problem = problemText(error);
     } finally {
       this.fetching--;
-      if (method === this.method && this.enabled() && this.fetching === 0) this.scheduleInterval();
+      if (this.followUp) {
+        this.followUp = false;
+        this.request();
+      } else if (method === this.method && this.enabled()) {
+        this.scheduleInterval();
+      }
       this.tell();
     }
   }

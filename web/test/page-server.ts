@@ -2,6 +2,7 @@
 // and every request is recorded with its method and headers.
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
+import { createGzip } from "node:zlib";
 
 export type PageHandler = (request: IncomingMessage, response: ServerResponse) => void;
 
@@ -52,4 +53,49 @@ export function picture(bytes: Uint8Array, type = "image/png", headers: Record<s
 
 export function redirect(location: string, status = 302): PageHandler {
   return (_request, response) => response.writeHead(status, { location }).end();
+}
+
+export interface StreamedBody {
+  // Bytes of the body made before the reader stopped (before compression).
+  produced: number;
+  requests: number;
+  closed: boolean;
+}
+
+// A body of `total` bytes (`head`, then `unit` repeated) written as fast as the reader takes it,
+// gzip-encoded when asked, so that a huge answer or a compression bomb costs the server little;
+// `counts` follows every request for it.
+export function streamedBody(
+  type: string,
+  unit: Uint8Array,
+  total: number,
+  options: { gzip?: boolean; head?: Uint8Array } = {},
+): { handler: PageHandler; counts: StreamedBody } {
+  const counts: StreamedBody = { produced: 0, requests: 0, closed: false };
+  const handler: PageHandler = (_request, response) => {
+    counts.requests += 1;
+    counts.closed = false;
+    response.writeHead(200, { "content-type": type, ...(options.gzip && { "content-encoding": "gzip" }) });
+    const gzip = options.gzip ? createGzip({ level: 9 }) : null;
+    gzip?.pipe(response);
+    const sink: NodeJS.WritableStream = gzip ?? response;
+    let closed = false;
+    response.on("close", () => {
+      closed = true;
+      counts.closed = true;
+      gzip?.destroy();
+    });
+    let produced = 0;
+    const write = () => {
+      while (!closed && produced < total) {
+        const piece = produced === 0 && options.head ? Buffer.concat([options.head, unit]) : unit;
+        produced += piece.byteLength;
+        counts.produced += piece.byteLength;
+        if (!sink.write(piece)) return void sink.once("drain", write);
+      }
+      if (!closed) sink.end();
+    };
+    write();
+  };
+  return { handler, counts };
 }

@@ -30,11 +30,20 @@ export function platformFetch(origin: string, hosts: readonly string[] = []): Pl
     else if (hosts.includes(url.hostname)) target = `${origin}/${url.hostname}${url.pathname}${url.search}`;
     else throw new TypeError(`fetch failed: ${url.hostname} is outside the test`);
     const { publicOnly: _publicOnly, ...rest } = (init ?? {}) as RequestInit & { publicOnly?: boolean };
-    const response = await globalThis.fetch(target, rest);
-    const local = new URL(response.url || target);
-    const [, host, ...path] = local.pathname.split("/");
-    const answered = local.origin === origin && hosts.includes(host) ? `https://${host}/${path.join("/")}${local.search}` : local.href;
-    Object.defineProperty(response, "url", { value: answered });
+    const outside = (local: URL) => {
+      const [, host, ...path] = local.pathname.split("/");
+      return local.origin === origin && hosts.includes(host) ? `https://${host}/${path.join("/")}${local.search}` : local.href;
+    };
+    let response = await globalThis.fetch(target, rest);
+    const location = response.headers.get("location");
+    if (location !== null && response.status >= 300 && response.status < 400) {
+      // A redirect the caller follows itself names the outside host, as the real one would.
+      const headers = new Headers(response.headers);
+      headers.set("location", outside(new URL(location, target)));
+      await response.body?.cancel();
+      response = new Response(null, { status: response.status, headers });
+    }
+    Object.defineProperty(response, "url", { value: outside(new URL(response.url || target)) });
     return response;
   };
   return { fetch, requests };

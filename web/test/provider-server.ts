@@ -19,6 +19,8 @@ export interface StandInReply {
   // A value sent as JSON, or a text sent as it is (for bodies JSON.stringify cannot write).
   json?: unknown;
   text?: string;
+  // Close the connection without answering.
+  drop?: boolean;
 }
 
 export interface ProviderServer {
@@ -74,6 +76,11 @@ export function embeddingReply(values: readonly (number | string)[]): StandInRep
   };
 }
 
+// The connection is closed before any answer: the client reports a failed connection.
+export function droppedConnection(): StandInReply {
+  return { drop: true };
+}
+
 export function errorReply(status: number, body: unknown, headers: Record<string, string> = {}): StandInReply {
   return { status, json: body, headers };
 }
@@ -86,6 +93,10 @@ function defaultReply(path: string): StandInReply {
 }
 
 function send(res: ServerResponse, reply: StandInReply): void {
+  if (reply.drop) {
+    res.socket?.destroy();
+    return;
+  }
   const body = reply.text ?? JSON.stringify(reply.json ?? null);
   res.writeHead(reply.status ?? 200, { "Content-Type": "application/json", ...reply.headers });
   res.end(body);

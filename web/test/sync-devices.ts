@@ -2,9 +2,9 @@
 // folder, for sync tests over the real file commands and SQLite. The page's transport is one
 // global; every call made through a device's collaborators points it at that device's host
 // first (the shell call reads it synchronously), so both devices can run at the same time.
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { setShellTransport } from "../pages/shell";
 import { openLibraryService, type LibraryService } from "../library/library-service";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
@@ -85,6 +85,7 @@ export interface CloudCall {
 export class TestCloud implements CloudStorage {
   readonly calls: CloudCall[] = [];
   readonly inner: CloudStorage;
+  private readonly moved: (CloudCall & { size: number })[] = [];
   failAt: ((call: CloudCall, number: number) => boolean) | null = null;
   private holds: { match: (call: CloudCall) => boolean; reached: () => void; release: Promise<void> }[] = [];
 
@@ -120,12 +121,20 @@ export class TestCloud implements CloudStorage {
 
   async download(path: string) {
     await this.pass({ kind: "download", path });
-    return this.inner.download(path);
+    const bytes = await this.inner.download(path);
+    this.moved.push({ kind: "download", path, size: bytes?.byteLength ?? 0 });
+    return bytes;
   }
 
   async upload(path: string, bytes: Uint8Array) {
     await this.pass({ kind: "upload", path });
-    return this.inner.upload(path, bytes);
+    await this.inner.upload(path, bytes);
+    this.moved.push({ kind: "upload", path, size: bytes.byteLength });
+  }
+
+  // Bytes that went through the calls of this kind, optionally only for paths that match.
+  bytesMoved(kind: "download" | "upload", pattern?: RegExp): number {
+    return this.moved.filter((call) => call.kind === kind && (!pattern || pattern.test(call.path))).reduce((sum, call) => sum + call.size, 0);
   }
 
   async delete(path: string) {
@@ -139,5 +148,38 @@ export class TestCloud implements CloudStorage {
 
   count(kind: CloudCall["kind"], pattern?: RegExp): number {
     return this.calls.filter((call) => call.kind === kind && (!pattern || pattern.test(call.path))).length;
+  }
+}
+
+// A second cloud beside the stand-in iCloud Drive folder: a plain folder read and written by the
+// test itself, named as the person would know it in problem texts.
+export class FolderCloud implements CloudStorage {
+  readonly folder: string;
+  readonly placeName: string;
+
+  constructor(folder: string, placeName = "Google Drive") {
+    this.folder = folder;
+    this.placeName = placeName;
+    mkdirSync(folder, { recursive: true });
+  }
+
+  async download(path: string) {
+    const file = join(this.folder, path);
+    return existsSync(file) ? new Uint8Array(readFileSync(file)) : null;
+  }
+
+  async upload(path: string, bytes: Uint8Array) {
+    const file = join(this.folder, path);
+    mkdirSync(dirname(file), { recursive: true });
+    writeFileSync(file, bytes);
+  }
+
+  async delete(path: string) {
+    rmSync(join(this.folder, path), { recursive: true, force: true });
+  }
+
+  // Empties the folder.
+  clear(): void {
+    for (const entry of readdirSync(this.folder)) rmSync(join(this.folder, entry), { recursive: true, force: true });
   }
 }

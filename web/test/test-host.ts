@@ -62,19 +62,38 @@ function hostCommand(secretStore: boolean): [string, string[]] {
   return ["dbus-run-session", ["--", "sh", "-c", script, host]];
 }
 
+// How long the host may take to listen, and to end once asked to, on a loaded 2-core machine.
+const listenTimeoutMs = 60_000;
+const stopTimeoutMs = 15_000;
+
 function firstLine(child: ChildProcessWithoutNullStreams): Promise<string> {
   return new Promise((resolveLine, reject) => {
     const lines = createInterface({ input: child.stdout });
     let stderr = "";
     child.stderr.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
-    const fail = (why: string) => reject(new Error(`quarn-test-host ${why}${stderr ? `: ${stderr.trim()}` : ""}`));
+    const timer = setTimeout(() => fail(`didn't listen within ${listenTimeoutMs / 1000} s`), listenTimeoutMs);
+    const fail = (why: string) => {
+      clearTimeout(timer);
+      reject(new Error(`quarn-test-host ${why}${stderr ? `: ${stderr.trim()}` : ""}`));
+    };
     child.once("error", (error) => fail(`couldn't start (${error.message})`));
     child.once("exit", (code, signal) => fail(`exited before it listened (${signal ?? code})`));
     lines.once("line", (line) => {
+      clearTimeout(timer);
       lines.close();
       resolveLine(line.trim());
     });
   });
+}
+
+// Ends the child's whole process group (the host, or the D-Bus session with its bus and keyring).
+function killGroup(child: ChildProcessWithoutNullStreams): void {
+  if (child.pid === undefined) return;
+  try {
+    process.kill(-child.pid, "SIGKILL");
+  } catch {
+    child.kill("SIGKILL");
+  }
 }
 
 export async function startTestHost(options: TestHostOptions = {}): Promise<TestHost> {
@@ -91,12 +110,13 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     env: hostEnvironment(home, icloudFolder, options.env ?? {}),
     cwd: home,
     stdio: ["pipe", "pipe", "pipe"],
+    detached: true,
   });
   let url: string;
   try {
     url = await firstLine(child);
   } catch (error) {
-    child.kill("SIGKILL");
+    killGroup(child);
     if (ownHome) rmSync(home, { recursive: true, force: true });
     throw error;
   }
@@ -115,7 +135,13 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
       // The D-Bus session ends with its child, the host, which ends with its standard input;
       // a signal to the session would leave its bus and keyring behind.
       if (!secretStore) child.kill("SIGTERM");
-      await exited;
+      let timer: NodeJS.Timeout | undefined;
+      const late = new Promise<"late">((done) => (timer = setTimeout(() => done("late"), stopTimeoutMs)));
+      if ((await Promise.race([exited, late])) === "late") {
+        killGroup(child);
+        await exited;
+      }
+      clearTimeout(timer);
       if (ownHome) rmSync(home, { recursive: true, force: true });
     })();
     return stopped;

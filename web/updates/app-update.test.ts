@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { AppUpdate, UPDATE_PROBLEM_TEXT, updateProblem, type AnnouncedRelease, type UpdaterOperations, type WatchTarget } from "./app-update";
+import { AppUpdate, NO_UPDATE_SERVER_TEXT, UPDATE_PROBLEM_TEXT, updateProblem, type AnnouncedRelease, type UpdaterOperations, type WatchTarget } from "./app-update";
 
 const release = (version: string): AnnouncedRelease => ({ id: 1, version, currentVersion: "1.0.8", notes: "", pubDate: "" });
 const quiet = { info: () => undefined, error: () => undefined };
@@ -51,6 +51,14 @@ describe("looking for an update", () => {
     expect(stages).toEqual(["checking", "failed"]);
     expect(updateProblem(update.snapshot().stage)).toBe(UPDATE_PROBLEM_TEXT);
     expect(operations.download).not.toHaveBeenCalled();
+  });
+
+  test("a build with no update server says so, not that the server was out of reach", async () => {
+    const { operations } = fakeOperations({ check: vi.fn(() => Promise.reject(NO_UPDATE_SERVER_TEXT)) });
+    const update = new AppUpdate({ operations, log: quiet });
+    await update.lookForUpdate();
+    expect(update.snapshot()).toEqual({ stage: "failed", newVersion: null, noServer: true });
+    expect(updateProblem(update.snapshot().stage, update.snapshot().noServer)).toBe(NO_UPDATE_SERVER_TEXT);
   });
 
   test.each([["the same version", null], ["an older version", null]])("%s gives current", async (_name, answer) => {

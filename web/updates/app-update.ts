@@ -8,6 +8,8 @@ export type UpdateStage = "current" | "checking" | "downloading" | "ready" | "in
 export const UPDATE_CHECK_PERIOD_MS = 3_600_000;
 export const UPDATE_FOCUS_THRESHOLD_MS = 300_000;
 export const UPDATE_PROBLEM_TEXT = "Quarn couldn’t reach the update server.";
+// The native updater's answer in a build that names no update server: said as it is.
+export const NO_UPDATE_SERVER_TEXT = "This build of Quarn has no update server.";
 
 // A release the updater announced: newer than the running version.
 export interface AnnouncedRelease {
@@ -39,6 +41,8 @@ export const shellUpdaterOperations: UpdaterOperations = {
 export interface AppUpdateState {
   stage: UpdateStage;
   newVersion: string | null;
+  // Set when the last look failed because this build has no update server.
+  noServer?: boolean;
 }
 
 export interface UpdateLog {
@@ -94,7 +98,7 @@ export class AppUpdate {
     if (this.held || this.running) return;
     this.running = true;
     this.lastCheckStartedAt = this.now();
-    this.set({ stage: "checking" });
+    this.set({ stage: "checking", noServer: undefined });
     try {
       const release = await this.operations.check();
       if (!release) {
@@ -109,6 +113,11 @@ export class AppUpdate {
       this.log.info("✅ Quarn update downloaded.", release.version);
       this.set({ stage: "ready" });
     } catch (error) {
+      if (String(error instanceof Error ? error.message : error) === NO_UPDATE_SERVER_TEXT) {
+        this.log.info("ℹ️ This build of Quarn has no update server.");
+        this.set({ stage: "failed", noServer: true });
+        return;
+      }
       this.log.error("❌ Quarn update check or download failed.", error);
       this.set({ stage: "failed" });
     } finally {
@@ -146,6 +155,7 @@ export class AppUpdate {
   }
 }
 
-export function updateProblem(stage: UpdateStage): string | null {
-  return stage === "failed" ? UPDATE_PROBLEM_TEXT : null;
+export function updateProblem(stage: UpdateStage, noServer = false): string | null {
+  if (stage !== "failed") return null;
+  return noServer ? NO_UPDATE_SERVER_TEXT : UPDATE_PROBLEM_TEXT;
 }

@@ -34,7 +34,7 @@ export function useAppUpdate({ watch }: { watch: boolean }): AppUpdateView {
   return {
     stage: state.stage,
     newVersion: state.newVersion,
-    problem: updateProblem(state.stage),
+    problem: updateProblem(state.stage, state.noServer),
     lookForUpdate: update.lookForUpdate,
     installUpdate: update.installUpdate,
   };

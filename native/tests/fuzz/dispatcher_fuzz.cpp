@@ -24,6 +24,7 @@ const std::vector<std::string> kCommands = {
     "library_folder_path",     "library_folder_size",         "query_library_database",
     "execute_library_transaction", "initialize_item_embedding_index", "read_item_embedding_metadata",
     "upsert_item_embedding",   "remove_item_embeddings",      "nearest_item_embeddings",
+    "read_library_texts",      "remove_library_paths",
 };
 
 dispatcher::Dispatcher& commands() {

@@ -198,7 +198,7 @@ function CaptureMenu({ active, reduced, onActive, onPick, onClose }: CaptureMenu
               data-choice={choice.id}
               className={cn(
                 "relative flex cursor-default items-center gap-3 px-3 text-[14px] font-medium select-none",
-                isActive ? "text-ink" : "text-ink/60",
+                isActive ? "text-ink" : "text-ink/65",
               )}
               style={{ height: g.row }}
               onPointerMove={() => {
@@ -207,10 +207,10 @@ function CaptureMenu({ active, reduced, onActive, onPick, onClose }: CaptureMenu
               onPointerDown={(event) => event.preventDefault()}
               onClick={() => onPick(choice.id)}
             >
-              <Icon icon={choice.icon} size={18} strokeWidth={1.75} className={cn("shrink-0", isActive ? choice.tint : "text-ink/45")} />
+              <Icon icon={choice.icon} size={18} strokeWidth={1.75} className={cn("shrink-0", isActive ? choice.tint : "text-ink/65")} />
               <span className="min-w-0 flex-1 truncate">{choice.label}</span>
               {isActive ? (
-                <kbd aria-hidden className="rounded-[6px] border border-ink/15 px-1.5 text-[11px] leading-[18px] text-ink/55">
+                <kbd aria-hidden className="rounded-[6px] border border-ink/15 px-1.5 text-[11px] leading-[18px] text-ink/65">
                   ↵
                 </kbd>
               ) : null}

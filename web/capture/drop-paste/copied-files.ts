@@ -1,5 +1,7 @@
-// Files copied in a file manager, as a paste sees them on Linux: the clipboard holds their
-// addresses only, so the native side lists the regular files and hands out their bytes by id.
+// Files copied in or dragged from a file manager, as a paste or a drop sees them on Linux: the
+// clipboard or the drag holds their addresses only, so the native side lists the regular files
+// and hands out their bytes by id. A picture held on the clipboard as image data is listed the
+// same way, as one file.
 import mime from "mime";
 import { invoke } from "../../pages/shell";
 import type { PendingFile } from "./drop-paste-rules";
@@ -9,8 +11,7 @@ interface CopiedFileList {
   more: number;
 }
 
-export async function copiedFiles(): Promise<{ files: PendingFile[]; more: number }> {
-  const list = await invoke<CopiedFileList>("read_clipboard_files");
+function listedFiles(list: CopiedFileList): { files: PendingFile[]; more: number } {
   return {
     more: list.more,
     files: list.files.map((listed) => {
@@ -23,6 +24,23 @@ export async function copiedFiles(): Promise<{ files: PendingFile[]; more: numbe
       };
     }),
   };
+}
+
+export async function copiedFiles(): Promise<{ files: PendingFile[]; more: number }> {
+  return listedFiles(await invoke<CopiedFileList>("read_clipboard_files"));
+}
+
+// Files dragged in from a file manager: the drop carries only their addresses, which the
+// window kept; listed and read the same way as copied files.
+export async function droppedFiles(): Promise<{ files: PendingFile[]; more: number }> {
+  return listedFiles(await invoke<CopiedFileList>("read_dropped_files"));
+}
+
+/** Whether a drag is one of files that only the native side can read: it offers their addresses and no files, and the window saw files among them. */
+export function isNativeFileDrag(data: Pick<DataTransfer, "types"> | null, doc: Document = document): boolean {
+  if (!data) return false;
+  const types = Array.from(data.types);
+  return types.includes("text/uri-list") && !types.includes("Files") && doc.documentElement.dataset.quarnDragFiles === "true";
 }
 
 /** Whether a paste may hold copied files that only the native side can read. */

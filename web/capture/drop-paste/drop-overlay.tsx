@@ -22,8 +22,8 @@ export function DropOverlay({ dragging }: { dragging: boolean }) {
           <div className="flex w-[360px] flex-col items-center rounded-3xl border-2 border-dashed border-ink/20 bg-desktop-raised px-8 py-9 text-center shadow-[0_24px_60px_rgba(0,0,0,0.14)]">
             <Icon icon={icons.upload} size={30} className="text-ink/70" />
             <div className="mt-3 text-[17px] font-semibold text-ink">Drop to add to your library</div>
-            <div className="mt-1 text-[13px] text-ink/60">{uploadKindLabels()}</div>
-            <div className="mt-3 text-[12px] text-ink/45">{DROP_LIMITS_LINE}</div>
+            <div className="mt-1 text-[13px] text-ink/65">{uploadKindLabels()}</div>
+            <div className="mt-3 text-[12px] text-ink/65">{DROP_LIMITS_LINE}</div>
           </div>
         </motion.div>
       )}

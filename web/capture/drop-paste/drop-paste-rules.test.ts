@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test } from "vitest";
 import { CaptureProblemError, captureProblem } from "../capture-problems";
-import { convertFew, isDialogVisible, isLeftAlone, kindValidator, pasteOverflowProblem, pastedFiles, problemOfRejections, type PendingFile, type Rejection } from "./drop-paste-rules";
+import { convertFew, droppedFiles, isDialogVisible, isLeftAlone, kindValidator, pasteOverflowProblem, pastedFiles, problemOfRejections, type PendingFile, type Rejection } from "./drop-paste-rules";
 
 const file = (name: string, type = "", size = 10): PendingFile => ({ name, type, size, open: async () => new File([new Uint8Array(1)], name, { type }) });
 const rejected = (name: string, codes: string[], type = "", size = 10): Rejection => ({ file: { name, type, size }, errors: codes.map((code) => ({ code })) });
@@ -27,6 +27,8 @@ describe("rejected drops", () => {
     ["notes.md", "", null],
   ])("the validator on %s gives %s", (name, type, code) => {
     expect(kindValidator({ name, type })?.code ?? null).toBe(code);
+    // A real File keeps its name and type on its prototype.
+    expect(kindValidator(new File(["x"], name, { type }))?.code ?? null).toBe(code);
   });
 
   test("an item still being dragged, which has no name, is judged only on the drop", () => {
@@ -112,5 +114,18 @@ describe("where drops and pastes are left alone", () => {
     dialog.removeAttribute("data-state");
     dialog.getClientRects = () => [] as unknown as DOMRectList;
     expect(isDialogVisible()).toBe(false);
+  });
+});
+
+describe("files dropped from a file manager", () => {
+  test.each<[string, PendingFile[], number, string[], ReturnType<typeof problemOfRejections>]>([
+    ["two acceptable files", [file("a.png", "image/png"), file("b.txt", "text/plain")], 0, ["a.png", "b.txt"], undefined],
+    ["one of an unknown kind beside one taken", [file("a.exe"), file("b.txt", "text/plain")], 0, ["b.txt"], { title: "Quarn can’t add this kind of file", detail: "a.exe" }],
+    ["one over the limit", [file("big.png", "image/png", 150_000_001)], 0, [], { title: "Over the 150 MB limit", detail: "big.png" }],
+    ["50 listed and more beyond", Array.from({ length: 50 }, (_, i) => file(`p${i}.png`, "image/png")), 1, [], { title: "Up to 50 files at a time" }],
+  ])("%s", (_case, files, more, taken, problem) => {
+    const dropped = droppedFiles(files, more);
+    expect(dropped.taken.map((f) => f.name)).toEqual(taken);
+    expect(dropped.problem).toEqual(problem);
   });
 });

@@ -22,9 +22,14 @@ export function isDialogVisible(doc: Document = document): boolean {
   return false;
 }
 
-/** Where a drop or paste is left alone: a text field (its target or the focused element) or while a dialog shows. */
+/** Where a paste is left alone: a text field (its target or the focused element) or while a dialog shows. */
 export function isLeftAlone(target: EventTarget | null, doc: Document = document): boolean {
   return isTextField(target) || isTextField(doc.activeElement) || isDialogVisible(doc);
+}
+
+/** Where a drop is left alone: it lands in a text field, or a dialog shows; where the focus is does not matter. */
+export function isDropLeftAlone(target: EventTarget | null, doc: Document = document): boolean {
+  return isTextField(target) || isDialogVisible(doc);
 }
 
 /** A file the drop zone accepts by kind: unknown or switched-off kinds are refused. */
@@ -33,7 +38,8 @@ export function kindValidator(file: Pick<FileFacts, "name" | "type">): { code: s
   if (typeof file.name !== "string") return null;
   const kind = kindOfFile(file);
   if (kind && kind.enabled) return null;
-  return { code: "file-type-disabled", message: problemOfFile({ ...file, size: 0 })?.title ?? "" };
+  // A File's name and type are getters of its prototype: a spread copy would have neither.
+  return { code: "file-type-disabled", message: problemOfFile({ name: file.name, type: file.type, size: 0 })?.title ?? "" };
 }
 
 export function problemOfRejections(rejections: readonly Rejection[]): CaptureProblem | undefined {
@@ -104,4 +110,20 @@ export function pastedFiles(files: readonly PendingFile[]): { taken: PendingFile
     else taken.push(file);
   }
   return { taken, problems, left: Math.max(0, files.length - CaptureLimits.maxFiles) };
+}
+
+/**
+ * Files dropped from a file manager, listed by the native side (`more` counts those beyond the
+ * listing): judged as the drop zone judges a drop, so more than 50 acceptable files take none.
+ */
+export function droppedFiles(files: readonly PendingFile[], more: number): { taken: PendingFile[]; problem?: CaptureProblem } {
+  const accepted: PendingFile[] = [];
+  const rejections: Rejection[] = [];
+  for (const file of files) {
+    const problem = problemOfFile(file);
+    if (problem) rejections.push({ file, errors: [{ code: file.size > CaptureLimits.maxFileBytes ? "file-too-large" : "file-type-disabled" }] });
+    else accepted.push(file);
+  }
+  if (accepted.length + more > CaptureLimits.maxFiles) return { taken: [], problem: captureProblem("tooManyFiles") };
+  return { taken: accepted, problem: problemOfRejections(rejections) };
 }

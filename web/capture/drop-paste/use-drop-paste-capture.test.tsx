@@ -56,12 +56,12 @@ function paste(target: EventTarget, fill: (data: DataTransfer) => void): Clipboa
   return event;
 }
 
-async function drop(count: number, name = (i: number) => `p${i}.png`, type = "image/png") {
+async function drop(count: number, name = (i: number) => `p${i}.png`, type = "image/png", on?: Element) {
   const data = new DataTransfer();
   for (let i = 0; i < count; i++) data.items.add(new File(["x"], name(i), { type }));
   // Browsers list dragged files under the type "Files"; this DOM lists their media types.
   Object.defineProperty(data, "types", { value: ["Files"] });
-  const target = document.querySelector("[data-probe]")!;
+  const target = on ?? document.querySelector("[data-probe]")!;
   await act(async () => {
     target.dispatchEvent(Object.assign(new Event("drop", { bubbles: true, cancelable: true }), { dataTransfer: data }));
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -96,10 +96,18 @@ describe("drop", () => {
     const { calls } = mount();
     const field = document.createElement("input");
     document.querySelector("[data-probe]")!.append(field);
-    field.focus();
-    await drop(1);
+    await drop(1, undefined, undefined, field);
     expect(calls.files).toEqual([]);
     expect(calls.errors).toEqual([]);
+  });
+
+  test("a drop elsewhere is taken while a text field has the focus", async () => {
+    const { calls } = mount();
+    const field = document.createElement("input");
+    document.querySelector("[data-probe]")!.append(field);
+    field.focus();
+    await drop(1);
+    expect(calls.files).toHaveLength(1);
   });
 });
 

@@ -1,13 +1,15 @@
 // The window-wide drop zone and paste listener: files become items through the converter, a few
 // at a time, handed over together; pasted text goes to the text capture.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useDropzone, type DropEvent, type FileRejection } from "react-dropzone";
 import { acceptMap, CaptureLimits, type CaptureProblem } from "../capture-problems";
 import type { FileCaptureInput } from "../item-from-file";
-import { copiedFiles, mayHoldCopiedFiles } from "./copied-files";
+import { copiedFiles, droppedFiles as nativeDroppedFiles, isNativeFileDrag, mayHoldCopiedFiles } from "./copied-files";
 import {
   convertFew,
+  droppedFiles,
   DROP_ZONE_FAILURE,
+  isDropLeftAlone,
   isLeftAlone,
   kindValidator,
   pasteOverflowProblem,
@@ -68,7 +70,7 @@ export function useDropPasteCapture(options: DropPasteCaptureOptions) {
     accept,
     validator: (file) => kindValidator(file),
     onDrop: (accepted: File[], rejections: FileRejection[], event: DropEvent) => {
-      if (!latest.current.enabled || isLeftAlone(eventTarget(event))) return;
+      if (!latest.current.enabled || isDropLeftAlone(eventTarget(event))) return;
       const problem = problemOfRejections(rejections);
       if (problem) latest.current.onError(problem);
       if (accepted.length > 0) void capture(accepted.map(pendingFile)).catch((error) => console.error("❌ Dropped files couldn't be added.", error));
@@ -94,7 +96,9 @@ export function useDropPasteCapture(options: DropPasteCaptureOptions) {
         takeFiles(files.map(pendingFile), 0);
         return;
       }
-      if (mayHoldCopiedFiles(data)) {
+      // Files copied in a file manager, or a picture held as image data (the web view gives the
+      // page neither), are read through the native side.
+      if (mayHoldCopiedFiles(data) || text === "") {
         event.preventDefault();
         void copiedFiles()
           .then(({ files: copied, more }) => {
@@ -117,8 +121,57 @@ export function useDropPasteCapture(options: DropPasteCaptureOptions) {
     return () => window.removeEventListener("paste", onPaste);
   }, []);
 
+  // Files dragged from a file manager reach the page as addresses only: the window kept them,
+  // and the drop takes them from there under the drop zone's rules.
+  const [nativeDragging, setNativeDragging] = useState(false);
+  useEffect(() => {
+    let depth = 0;
+    const onOver = (event: DragEvent) => {
+      if (!isNativeFileDrag(event.dataTransfer)) return;
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = "copy";
+      setNativeDragging(true);
+    };
+    const onEnter = (event: DragEvent) => {
+      depth += 1;
+      onOver(event);
+    };
+    const onLeave = () => {
+      depth = Math.max(0, depth - 1);
+      if (depth === 0) setNativeDragging(false);
+    };
+    const onDrop = (event: DragEvent) => {
+      depth = 0;
+      setNativeDragging(false);
+      if (!isNativeFileDrag(event.dataTransfer)) return;
+      event.preventDefault();
+      if (!latest.current.enabled || isLeftAlone(event.target)) return;
+      void nativeDroppedFiles()
+        .then(({ files, more }) => {
+          if (!alive.current) return;
+          const { taken, problem } = droppedFiles(files, more);
+          if (problem) latest.current.onError(problem);
+          if (taken.length > 0) return capture(taken);
+        })
+        .catch((error) => {
+          console.error("❌ Dropped files couldn't be added.", error);
+          if (alive.current) latest.current.onError(DROP_ZONE_FAILURE);
+        });
+    };
+    window.addEventListener("dragenter", onEnter);
+    window.addEventListener("dragover", onOver);
+    window.addEventListener("dragleave", onLeave);
+    window.addEventListener("drop", onDrop);
+    return () => {
+      window.removeEventListener("dragenter", onEnter);
+      window.removeEventListener("dragover", onOver);
+      window.removeEventListener("dragleave", onLeave);
+      window.removeEventListener("drop", onDrop);
+    };
+  }, []);
+
   return {
-    dragging: options.enabled && dropzone.isDragActive,
+    dragging: options.enabled && (dropzone.isDragActive || nativeDragging),
     rootProps: dropzone.getRootProps(),
   };
 }

@@ -90,16 +90,16 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
     session.state === "working" ? (
       <Spinner aria-label="In progress" />
     ) : session.state === "saved" ? (
-      <AppIcon icon={icons.checkCircle} size={18} className="text-emerald-400" />
+      <AppIcon icon={icons.checkCircle} size={18} className="text-tint-green" />
     ) : (
-      <AppIcon icon={icons.xCircle} size={18} className="text-red-400" />
+      <AppIcon icon={icons.xCircle} size={18} className="text-destructive" />
     );
 
   return (
     <div
       data-hud-card
       data-state={session.state}
-      className={cn("dark relative overflow-hidden rounded-[20px] bg-neutral-900/95 text-white ring-1 ring-white/10", !reduced && "animate-in fade-in duration-160")}
+      className={cn("relative overflow-hidden rounded-[20px] bg-desktop-chrome/95 text-content-light ring-1 ring-content-light/10", !reduced && "animate-in fade-in duration-160")}
       onPointerEnter={() => countdown.current?.hold("pointer")}
       onPointerLeave={() => countdown.current?.release("pointer")}
     >
@@ -107,7 +107,7 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
         <div
           data-countdown
           aria-hidden
-          className="absolute inset-y-0 left-0 bg-white/[0.06]"
+          className="absolute inset-y-0 left-0 bg-content-light/[0.06]"
           style={{ width: `${(reduced ? 0 : progress) * 100}%` }}
         />
       ) : null}
@@ -122,7 +122,7 @@ function HudCard({ snapshot, session }: { snapshot: CaptureHudSnapshot; session:
         <div className="flex min-w-0 flex-1 items-baseline gap-1.5 text-[13px]">
           {/* The title keeps its width; the detail gives way first. */}
           <span data-hud-title className="max-w-full shrink-0 truncate font-semibold">{session.title}</span>
-          {session.detail ? <span data-hud-detail className="min-w-0 truncate text-white/55">{session.detail}</span> : null}
+          {session.detail ? <span data-hud-detail className="min-w-0 truncate text-content-light/55">{session.detail}</span> : null}
         </div>
         {showsPendingBadge(snapshot.pending) ? <PendingBadge pending={snapshot.pending} reduced={reduced} /> : null}
         <div className="flex h-full shrink-0 items-center">
@@ -158,7 +158,7 @@ function PendingBadge({ pending, reduced }: { pending: number; reduced: boolean 
   }, [pending]);
   const offset = rising ? 8 : -8;
   return (
-    <span data-pending-badge aria-label={`${pending} in progress`} className="relative overflow-hidden rounded-full bg-white/15 px-1.5 text-[11px] tabular-nums">
+    <span data-pending-badge aria-label={`${pending} in progress`} className="relative overflow-hidden rounded-full bg-content-light/15 px-1.5 text-[11px] tabular-nums">
       <AnimatePresence initial={false} mode="popLayout">
         <motion.span
           key={pending}
@@ -178,8 +178,8 @@ function PendingBadge({ pending, reduced }: { pending: number; reduced: boolean 
 function HudButton({ children, onClick }: { children: string; onClick(): void }) {
   return (
     <>
-      <span aria-hidden className="h-5 w-px bg-white/10" />
-      <button type="button" onClick={onClick} className="h-full shrink-0 px-2.5 text-[12px] font-medium text-white/80 hover:bg-white/10 hover:text-white">
+      <span aria-hidden className="h-5 w-px bg-content-light/10" />
+      <button type="button" onClick={onClick} className="h-full shrink-0 px-2.5 text-[12px] font-medium text-content-light/80 hover:bg-content-light/10 hover:text-content-light">
         {children}
       </button>
     </>
@@ -230,16 +230,16 @@ function Organizer({ snapshot, session, reduced, onHold }: { snapshot: CaptureHu
   const remove = (target: OrganizerTarget) => act({ type: "remove", target });
 
   return (
-    <div data-organizer className="relative border-t border-white/10 px-3 py-2">
+    <div data-organizer className="relative border-t border-content-light/10 px-3 py-2">
       <div className="flex flex-wrap items-center gap-1.5">
-        {session.applied.length === 0 && query === "" ? <AppIcon icon={icons.add} size={14} className="text-white/45" /> : null}
+        {session.applied.length === 0 && query === "" ? <AppIcon icon={icons.add} size={14} className="text-content-light/45" /> : null}
         {session.applied.map((target) => {
           const text = target.kind === "collection" ? target.name : `#${target.name}`;
           return (
-            <span key={target.kind + (target.kind === "collection" ? target.id : target.name)} className="flex max-w-40 items-center gap-1 rounded-full bg-white/10 py-0.5 pr-1 pl-2 text-[12px]">
+            <span key={target.kind + (target.kind === "collection" ? target.id : target.name)} className="flex max-w-40 items-center gap-1 rounded-full bg-content-light/10 py-0.5 pr-1 pl-2 text-[12px]">
               {target.kind === "collection" ? <AppIcon icon={icons.folder} size={12} /> : null}
               <span className="truncate">{text}</span>
-              <button type="button" aria-label={`Remove ${text}`} onClick={() => remove(target)} className="rounded-full p-0.5 text-white/60 hover:text-white">
+              <button type="button" aria-label={`Remove ${text}`} onClick={() => remove(target)} className="rounded-full p-0.5 text-content-light/60 hover:text-content-light">
                 <AppIcon icon={icons.close} size={10} />
               </button>
             </span>
@@ -251,7 +251,7 @@ function Organizer({ snapshot, session, reduced, onHold }: { snapshot: CaptureHu
           placeholder={session.applied.length === 0 ? "Add to collection or #tag" : "Add more"}
           autoComplete="off"
           spellCheck={false}
-          className="min-w-24 flex-1 bg-transparent py-1 text-[13px] text-white outline-none placeholder:text-white/40"
+          className="min-w-24 flex-1 bg-transparent py-1 text-[13px] text-content-light outline-none placeholder:text-content-light/40"
           value={query}
           onChange={(e) => setQuery(e.target.value)}
           onFocus={() => {
@@ -286,7 +286,7 @@ function Organizer({ snapshot, session, reduced, onHold }: { snapshot: CaptureHu
             }
           }}
         />
-        {!open && query === "" ? <kbd className="rounded border border-white/15 px-1 text-[10px] text-white/45">Tab</kbd> : null}
+        {!open && query === "" ? <kbd className="rounded-sm border border-content-light/15 px-1 text-[10px] text-content-light/45">Tab</kbd> : null}
       </div>
       <AnimatePresence initial={false}>
         {open ? (
@@ -301,24 +301,24 @@ function Organizer({ snapshot, session, reduced, onHold }: { snapshot: CaptureHu
             transition={{ type: "spring", stiffness: 520, damping: 40 }}
           >
             {options.length === 0 ? (
-              <li className="px-2 py-1.5 text-[12px] text-white/45">Type a name to create a collection or #tag</li>
+              <li className="px-2 py-1.5 text-[12px] text-content-light/45">Type a name to create a collection or #tag</li>
             ) : (
               options.map((option, i) => (
                 <li
                   key={option.type + optionLabel(option)}
                   role="option"
                   aria-selected={i === highlight}
-                  className={cn("flex cursor-default items-center gap-2 rounded-lg px-2 py-1.5 text-[13px]", i === highlight && "bg-white/10")}
+                  className={cn("flex cursor-default items-center gap-2 rounded-lg px-2 py-1.5 text-[13px]", i === highlight && "bg-content-light/10")}
                   onPointerMove={() => setHighlight(i)}
                   onPointerDown={(e) => e.preventDefault()}
                   onClick={() => apply(option)}
                 >
-                  <AppIcon icon={option.type === "collection" || option.type === "create-collection" ? icons.folder : icons.hash} size={13} className="text-white/55" />
+                  <AppIcon icon={option.type === "collection" || option.type === "create-collection" ? icons.folder : icons.hash} size={13} className="text-content-light/55" />
                   <span className="min-w-0 flex-1 truncate">{optionLabel(option)}</span>
                   {i === highlight ? (
-                    <kbd className="rounded border border-white/20 px-1 text-[10px]">↵</kbd>
+                    <kbd className="rounded-sm border border-content-light/20 px-1 text-[10px]">↵</kbd>
                   ) : "count" in option && option.count !== undefined ? (
-                    <span className="text-[11px] text-white/40 tabular-nums">{option.count}</span>
+                    <span className="text-[11px] text-content-light/40 tabular-nums">{option.count}</span>
                   ) : null}
                 </li>
               ))

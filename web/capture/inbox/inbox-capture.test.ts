@@ -6,7 +6,7 @@ import { LibraryFileAccess } from "../../library/native-command-bridge";
 import { setShellTransport } from "../../pages/shell";
 import { startTestHost, type TestHost } from "../../test/test-host";
 import { attemptsOf, INBOX_FAILED_FOLDER, INBOX_FOLDER, InboxCapture, inboxOrder, withAttempts, type InboxFiles } from "./inbox-capture";
-import type { InboxEntry } from "./inbox-entries";
+import { INBOX_TEXT_LIMIT, type InboxEntry } from "./inbox-entries";
 
 let host: TestHost;
 const inbox = () => join(host.libraryFolder, INBOX_FOLDER);
@@ -94,6 +94,10 @@ describe("a pass over the inbox folder", () => {
     ["a quote of spaces", '{"kind":"quote","text":"   ","page":{"url":"https://a.example/","title":"A","html":""}}'],
     ["an unknown kind", '{"kind":"video","url":"https://a.example/"}'],
     ["an empty file", ""],
+    ["a javascript: link", '{"kind":"link","url":"javascript:alert(1)"}'],
+    ["a file: link", '{"kind":"link","url":"file:///etc/passwd"}'],
+    ["a page at a file: address", '{"kind":"page","url":"file:///home/a/page.html","title":"A","html":"<p>a</p>"}'],
+    ["a picture at a file: address", '{"kind":"image","pageUrl":"https://a.example/","imageUrl":"file:///home/a/a.png"}'],
   ])("%s is removed without a capture and without a log line", async (_case, text) => {
     put(inbox(), "1700000000001-0000000000000001.json", text);
     const { reader, seen, lines } = poller(async () => {});
@@ -111,6 +115,29 @@ describe("a pass over the inbox folder", () => {
     expect(lines[0]).toMatchObject({ level: "error", message: "❌ Inbox capture couldn't be added.", details: { name: "1700000000001-0000000000000001.json" } });
     expect(seen).toHaveLength(1);
     expect(names(inbox())).toEqual([]);
+  });
+
+  test.each([
+    ["a note just past the limit", note("a".repeat(INBOX_TEXT_LIMIT + 1))],
+    ["a post text past the limit", JSON.stringify({ kind: "x-bookmarks", importId: "i", finished: true, posts: [{ id: "1", handle: "h", author: "a", text: "p".repeat(INBOX_TEXT_LIMIT + 1), media: [] }] })],
+  ])("%s is refused with its sentence and removed, without a capture", async (_case, text) => {
+    put(inbox(), "1700000000001-0000000000000001.json", text);
+    const { reader, seen, lines } = poller(async () => {});
+    await reader.tick();
+    expect(seen).toEqual([]);
+    expect(lines).toEqual([{ level: "error", message: "❌ Inbox capture couldn't be added.", details: { name: "1700000000001-0000000000000001.json" } }]);
+    expect(names(inbox())).toEqual([]);
+    expect(names(failed())).toEqual([]);
+  });
+
+  test("a page's HTML and a picture's data may pass the text limit; a note at the limit is captured", async () => {
+    const long = "h".repeat(INBOX_TEXT_LIMIT + 1);
+    put(inbox(), "1700000000001-0000000000000001.json", JSON.stringify({ kind: "page", url: "https://a.example/", title: "A", html: long }));
+    put(inbox(), "1700000000002-0000000000000001.json", JSON.stringify({ kind: "image", pageUrl: "https://a.example/", dataUrl: `data:${long}` }));
+    put(inbox(), "1700000000003-0000000000000001.json", note("n".repeat(INBOX_TEXT_LIMIT)));
+    const { reader, seen } = poller(async () => {});
+    await reader.tick();
+    expect(seen.map((entry) => entry.kind)).toEqual(["page", "image", "note"]);
   });
 
   test("unknown fields are dropped from an entry", async () => {
@@ -149,22 +176,59 @@ describe("a pass over the inbox folder", () => {
     const files: InboxFiles = {
       list: (p) => real.list(p),
       readText: (p) => real.readText(p),
+      readTexts: (p) => real.readTexts(p),
       writeText: (p, t) => real.writeText(p, t),
       remove: (p) => (refuse ? Promise.reject("Couldn't remove it.") : real.remove(p)),
+      removeAll: (p) => (refuse ? Promise.resolve({ removed: 0, error: "Couldn't remove it." }) : real.removeAll(p)),
     };
     const { reader, seen } = poller(async () => {}, files);
     await reader.tick();
-    // The pass ended at the failed removal.
-    expect(seen).toHaveLength(1);
+    // The pass ended at the failed removal of its batch.
+    expect(seen.map((e) => (e.kind === "note" ? e.text : ""))).toEqual(["once", "later"]);
+    expect(names(inbox())).toHaveLength(2);
     refuse = false;
     await reader.tick();
-    expect(seen.map((e) => (e.kind === "note" ? e.text : ""))).toEqual(["once", "later"]);
+    expect(seen).toHaveLength(2);
     expect(names(inbox())).toEqual([]);
   });
 });
 
 describe("saves whose capture failed", () => {
   const name = "1700000000001-0000000000000001.json";
+
+  test("notes whose write together failed are tried one by one; only the one that fails again is kept for later", async () => {
+    put(inbox(), "1700000000001-0000000000000001.json", note("first"));
+    put(inbox(), "1700000000002-0000000000000001.json", note("broken"));
+    put(inbox(), "1700000000003-0000000000000001.json", note("third"));
+    const alone: string[] = [];
+    let refreshed = 0;
+    const { lines, logger } = recordingLogger();
+    const reader = new InboxCapture({
+      files: new LibraryFileAccess("library"),
+      logger,
+      intervalMs: 60_000,
+      captureNotes: async () => {
+        throw new Error("Couldn't save the items.");
+      },
+      capture: async (entry) => {
+        const text = entry.kind === "note" ? entry.text : "";
+        if (text === "broken") throw new Error("Couldn't save the items.");
+        alone.push(text);
+      },
+      refreshItems: () => void refreshed++,
+    });
+    await reader.tick();
+    expect(alone).toEqual(["first", "third"]);
+    expect(names(inbox())).toEqual([]);
+    expect(names(failed())).toEqual(["1700000000002-0000000000000001~1.json"]);
+    expect(lines.map((line) => line.message)).toEqual([
+      "📥 Inbox capture added to the library.",
+      "❌ Inbox capture couldn't be added.",
+      "📥 Inbox capture added to the library.",
+    ]);
+    // Saved one by one, each capture refreshed the views itself.
+    expect(refreshed).toBe(0);
+  });
 
   test("are kept with their attempt count, go back once per start, and stay after five attempts", async () => {
     put(inbox(), name, note("offline"));

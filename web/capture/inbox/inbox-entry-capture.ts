@@ -5,10 +5,10 @@ import type { LibraryAiService } from "../../enrichment/library-ai-service";
 import { quotesForSelection } from "../../enrichment/quotes/selection-quotes";
 import type { ItemRecord } from "../../library/item-record";
 import { createLogger, type Logger } from "../../library/logger";
-import { newQuoteItem, type ItemContext } from "../../library/new-items";
+import { newQuoteItem, newTextItem, type ItemContext } from "../../library/new-items";
 import type { CaptureController } from "../capture-controller";
 import type { FileCaptureInput } from "../item-from-file";
-import type { InboxEntry, XBookmarksBatch } from "./inbox-entries";
+import type { InboxEntry, NoteEntry, XBookmarksBatch } from "./inbox-entries";
 
 export const QUOTE_CREDIT_WARNING = "⚠️ Couldn't tell who said a saved quote; keeping its words.";
 export const LIBRARY_CLOSED = "The library isn't open.";
@@ -16,7 +16,7 @@ export const LIBRARY_CLOSED = "The library isn't open.";
 const quiet = { showHud: false } as const;
 
 export interface InboxEntryCaptureDependencies {
-  controller: Pick<CaptureController, "capturePage" | "captureLink" | "captureDraft" | "captureItem" | "captureFiles">;
+  controller: Pick<CaptureController, "capturePage" | "captureLink" | "captureDraft" | "captureItem" | "captureFiles" | "captureItemsTogether">;
   context: ItemContext;
   readAi(): Promise<Pick<LibraryAiService, "hasAi" | "attributeQuotes">>;
   // The link-enrichment queue waits after the provider refused.
@@ -42,6 +42,27 @@ export function savedPictureName(entry: { imageUrl?: string; alt?: string }): st
 function saved<T>(result: T | undefined): T {
   if (result === undefined) throw new Error(LIBRARY_CLOSED);
   return result;
+}
+
+/**
+ * The context with a clock that never gives the same millisecond twice (nor goes back), so
+ * items made together keep their order in the lists, which sort by creation time.
+ */
+export function risingClock(context: ItemContext): ItemContext {
+  let last = -Infinity;
+  return {
+    ...context,
+    now: () => {
+      last = Math.max(context.now().getTime(), last + 1);
+      return new Date(last);
+    },
+  };
+}
+
+/** Notes that followed one another in the inbox, made as `captureDraft` makes them and saved in one write. */
+export async function captureInboxNotes(entries: readonly NoteEntry[], deps: Pick<InboxEntryCaptureDependencies, "controller" | "context">): Promise<void> {
+  const items = entries.map((entry) => newTextItem("note", entry.text, deps.context));
+  saved(await deps.controller.captureItemsTogether(items));
 }
 
 export async function captureInboxEntry(entry: InboxEntry, deps: InboxEntryCaptureDependencies): Promise<void> {

@@ -16,7 +16,7 @@ import type { CaptureController } from "../capture-controller";
 import { browserFileTools, fetchPicture, itemFromFile } from "../item-from-file";
 import { pageXBookmarksImport } from "../x-import/x-bookmarks-import";
 import { InboxCapture } from "./inbox-capture";
-import { captureInboxEntry } from "./inbox-entry-capture";
+import { captureInboxEntry, captureInboxNotes, risingClock } from "./inbox-entry-capture";
 
 const context = { createId: shortId, now: () => new Date() };
 
@@ -33,8 +33,11 @@ export function useInboxCapture(services: LibraryService | null, controller: Cap
       readMapsAccess: () => readMapsAccess(),
     });
     const xImport = pageXBookmarksImport();
+    const noteContext = risingClock(context);
     const inbox = new InboxCapture({
       files: new LibraryFileAccess("library"),
+      captureNotes: (entries) => captureInboxNotes(entries, { controller, context: noteContext }),
+      refreshItems: () => void refreshItemQueries(client),
       capture: (entry) =>
         captureInboxEntry(entry, {
           controller,

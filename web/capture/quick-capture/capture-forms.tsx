@@ -9,6 +9,7 @@ import { CodeThemePicker } from "../../ui/editors/code-theme-picker";
 import { NoteEditor } from "../../ui/editors/note-editor";
 import { SiteIcon } from "../../ui/site-icons";
 import { acceptList } from "../capture-problems";
+import { droppedFiles, isNativeFileDrag } from "../drop-paste/copied-files";
 import { findCodeLanguage } from "../code-languages";
 import { fileType } from "../item-from-file";
 import { isSavableLink, type ChecklistEntryDraft, type FormDraft } from "../panel-protocol";
@@ -31,7 +32,7 @@ export function NoteForm({ draft, onChange }: FormProps<"note">) {
   const openedAt = useMemo(() => dayjs().format("MMMM D, YYYY [at] h:mm A"), []);
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2">
-      <div className="text-[12px] text-ink/50">{openedAt}</div>
+      <div className="text-[12px] text-ink/65">{openedAt}</div>
       <NoteEditor
         markdown={draft.text}
         onMarkdownChange={(text) => onChange({ kind: "note", text })}
@@ -88,7 +89,7 @@ export function LinkForm({ draft, onChange, onSubmit }: FormProps<"link">) {
           <button
             type="button"
             aria-label="Clear link"
-            className="absolute top-1/2 right-3 -translate-y-1/2 rounded-full p-1 text-ink/50 hover:text-ink"
+            className="absolute top-1/2 right-3 -translate-y-1/2 rounded-full p-1 text-ink/65 hover:text-ink"
             onClick={() => {
               onChange({ kind: "link", url: "" });
               ref.current?.focus();
@@ -103,11 +104,11 @@ export function LinkForm({ draft, onChange, onSubmit }: FormProps<"link">) {
           <SiteIcon url={draft.url.trim()} />
           <div className="min-w-0">
             <div className="truncate text-[14px] font-medium">{preview.host}</div>
-            <div className="truncate text-[12px] text-ink/50">{preview.path}</div>
+            <div className="truncate text-[12px] text-ink/65">{preview.path}</div>
           </div>
         </div>
       ) : (
-        <div className="px-1 text-[13px] text-ink/50">
+        <div className="px-1 text-[13px] text-ink/65">
           {draft.url.trim() !== "" ? "Add the full address, starting with https://" : "An article, a video, a repo, anything with an address."}
         </div>
       )}
@@ -130,15 +131,15 @@ export function QuoteForm({ draft, onChange }: FormProps<"quote">) {
   useEffect(() => ref.current?.focus(), []);
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
-      <div className="text-[12px] text-ink/50">
-        <span className="mr-1 font-serif text-[20px] leading-none">“</span>The words
+      <div className="text-[12px] text-ink/65">
+        <span className="mr-1 font-editorial text-[20px] leading-none">“</span>The words
       </div>
       <textarea
         ref={ref}
         aria-label="Quote"
         placeholder="Write or paste the quote"
         spellCheck
-        className={cn(fieldClass, "min-h-0 flex-1 resize-none font-serif text-[17px]")}
+        className={cn(fieldClass, "min-h-0 flex-1 resize-none font-editorial text-[17px]")}
         value={draft.text}
         onChange={(e) => onChange({ ...draft, text: e.target.value })}
       />
@@ -161,7 +162,7 @@ export function quoteHint(by: string) {
   );
 }
 
-export function CodeTitle({ draft, onChange }: Pick<FormProps<"code">, "draft" | "onChange">) {
+export function CodeTitle({ draft, onChange, onPreview }: Pick<FormProps<"code">, "draft" | "onChange"> & { onPreview?(theme: string | null): void }) {
   const language = findCodeLanguage(undefined, draft.filename || "untitled.ts");
   return (
     <div className="flex items-center gap-2">
@@ -173,21 +174,22 @@ export function CodeTitle({ draft, onChange }: Pick<FormProps<"code">, "draft" |
         value={draft.filename}
         onChange={(e) => onChange({ ...draft, filename: e.target.value })}
       />
-      <span data-code-language className="rounded-full bg-ink/5 px-2 py-0.5 text-[11px] text-ink/55">
+      <span data-code-language className="rounded-full bg-ink/5 px-2 py-0.5 text-[11px] text-ink/65">
         {language?.name ?? "Plain text"}
       </span>
-      <CodeThemePicker value={draft.theme} onChange={(theme) => onChange({ ...draft, theme })} />
+      <CodeThemePicker value={draft.theme} onChange={(theme) => onChange({ ...draft, theme })} onPreview={onPreview} />
     </div>
   );
 }
 
-export function CodeForm({ draft, onChange, onSubmit }: FormProps<"code">) {
+/** The code form; a theme hovered in the picker shows in the editor until the picker lets go. */
+export function CodeForm({ draft, onChange, onSubmit, previewTheme }: FormProps<"code"> & { previewTheme?: string | null }) {
   return (
     <CodeEditor
       code={draft.code}
       onCodeChange={(code) => onChange({ ...draft, code })}
       onSubmit={onSubmit}
-      theme={draft.theme}
+      theme={previewTheme ?? draft.theme}
       filename={draft.filename || "untitled.ts"}
       density="compact"
       className="min-h-0 flex-1 overflow-hidden rounded-2xl border border-ink/10"
@@ -286,7 +288,7 @@ export function ChecklistForm({ draft, onChange }: FormProps<"checklist">) {
               }}
               aria-label={`Item ${i + 1}`}
               placeholder={i === 0 ? "First thing to do" : "Next item"}
-              className={cn("flex-1 bg-transparent py-1.5 text-[14px] outline-none placeholder:text-ink/35", entry.checked && "text-ink/45 line-through")}
+              className={cn("flex-1 bg-transparent py-1.5 text-[14px] outline-none placeholder:text-ink/35", entry.checked && "text-ink/65 line-through")}
               value={entry.text}
               onChange={(e) => setEntries(draft.entries.map((x, k) => (k === i ? { ...x, text: e.target.value } : x)))}
               onKeyDown={(e) => onEntryKey(e, i)}
@@ -296,7 +298,7 @@ export function ChecklistForm({ draft, onChange }: FormProps<"checklist">) {
       </ul>
       <button
         type="button"
-        className="self-start rounded-full px-2 py-1 text-[13px] text-ink/60 hover:bg-ink/5"
+        className="self-start rounded-full px-2 py-1 text-[13px] text-ink/65 hover:bg-ink/5"
         onClick={() => {
           setEntries([...draft.entries, { text: "", checked: false }]);
           setFocusAt(draft.entries.length);
@@ -334,7 +336,7 @@ function FileTile({ file, onRemove }: { file: File; onRemove(): void }) {
   return (
     <div data-media-tile className="relative flex h-24 flex-col overflow-hidden rounded-2xl bg-ink/5">
       <div className="flex min-h-0 flex-1 items-center justify-center">
-        {url ? <img src={url} alt="" className="h-full w-full object-cover" /> : <span className="text-[13px] font-semibold text-ink/60">{extensionBadge(file.name)}</span>}
+        {url ? <img src={url} alt="" className="h-full w-full object-cover" /> : <span className="text-[13px] font-semibold text-ink/65">{extensionBadge(file.name)}</span>}
       </div>
       <div className="truncate px-2 py-1 text-[11px] text-ink/70">{file.name}</div>
       <button
@@ -352,9 +354,13 @@ function FileTile({ file, onRemove }: { file: File; onRemove(): void }) {
 export function MediaForm({ draft, onChange }: FormProps<"media">) {
   const chooser = useRef<HTMLInputElement>(null);
   const [over, setOver] = useState(false);
-  const add = (files: FileList | null) => {
-    if (files && files.length > 0) onChange({ kind: "media", files: [...draft.files, ...Array.from(files)] });
+  // Files read after an await join the files of the draft as it is then.
+  const latestFiles = useRef(draft.files);
+  latestFiles.current = draft.files;
+  const addFiles = (files: readonly File[]) => {
+    if (files.length > 0) onChange({ kind: "media", files: [...latestFiles.current, ...files] });
   };
+  const add = (files: FileList | null) => addFiles(files ? Array.from(files) : []);
   const choose = () => chooser.current?.click();
   return (
     <div
@@ -367,7 +373,14 @@ export function MediaForm({ draft, onChange }: FormProps<"media">) {
       onDrop={(e) => {
         e.preventDefault();
         setOver(false);
-        add(e.dataTransfer.files);
+        if (e.dataTransfer.files.length > 0 || !isNativeFileDrag(e.dataTransfer)) {
+          add(e.dataTransfer.files);
+          return;
+        }
+        // Dragged from a file manager: the window kept the files the drag named.
+        void droppedFiles()
+          .then(({ files }) => Promise.all(files.map((file) => file.open())))
+          .then(addFiles, (error: unknown) => console.error("❌ Dropped files couldn't be read.", error));
       }}
     >
       <input
@@ -386,7 +399,7 @@ export function MediaForm({ draft, onChange }: FormProps<"media">) {
         <div className={cn("flex flex-1 flex-col items-center justify-center gap-2 rounded-3xl border-2 border-dashed border-ink/15", over && "border-capture-media bg-ink/5")}>
           <AppIcon icon={icons.upload} size={26} className="text-capture-media" />
           <div className="text-[15px] font-semibold">{over ? "Let go to add them" : "Drop files here"}</div>
-          <div className="text-[12px] text-ink/50">Photos, videos, screenshots, PDFs, and documents</div>
+          <div className="text-[12px] text-ink/65">Photos, videos, screenshots, PDFs, and documents</div>
           <button type="button" onClick={choose} className="mt-1 rounded-full bg-ink px-4 py-1.5 text-[13px] text-canvas">
             Choose files
           </button>
@@ -396,7 +409,7 @@ export function MediaForm({ draft, onChange }: FormProps<"media">) {
           {draft.files.map((file, i) => (
             <FileTile key={i} file={file} onRemove={() => onChange({ kind: "media", files: draft.files.filter((_, k) => k !== i) })} />
           ))}
-          <button type="button" onClick={choose} className="flex h-24 items-center justify-center rounded-2xl border-2 border-dashed border-ink/15 text-[12px] text-ink/55">
+          <button type="button" onClick={choose} className="flex h-24 items-center justify-center rounded-2xl border-2 border-dashed border-ink/15 text-[12px] text-ink/65">
             Add more files
           </button>
         </div>

@@ -6,6 +6,7 @@ import { AppIcon, icons } from "../../ui/kit/icons";
 import { IconButton } from "../../ui/kit/icon-button";
 import { cn } from "../../ui/kit/class-names";
 import { SAVE_KEY_HINT, type QuickCaptureKindEntry } from "./quick-capture-kinds";
+import { useWindowDragRegion } from "./window-drag-region";
 
 export interface CaptureWindowFrameProps {
   entry: QuickCaptureKindEntry;
@@ -29,6 +30,9 @@ export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, ca
   // The save button pops when it becomes enabled.
   const [pop, animate] = useAnimate<HTMLSpanElement>();
   const couldSave = useRef(canSave);
+  // Pressing the header outside its controls moves the panel; the native panel keeps the place.
+  const header = useRef<HTMLElement>(null);
+  useWindowDragRegion(header);
   useEffect(() => {
     if (canSave && !couldSave.current && !reduced && pop.current) void animate(pop.current, { scale: [0.86, 1.06, 1] }, { duration: 0.32 });
     couldSave.current = canSave;
@@ -42,7 +46,7 @@ export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, ca
       onDragOver={(event) => hasFiles(event) && event.preventDefault()}
       onDrop={(event) => hasFiles(event) && event.preventDefault()}
     >
-      <header data-drag-region className="flex h-16 shrink-0 items-center gap-3 px-5">
+      <header ref={header} data-drag-region className="flex h-16 shrink-0 items-center gap-3 px-5 select-none">
         <span className={cn("flex size-8 items-center justify-center rounded-full bg-ink/5", entry.tint)}>
           <AppIcon icon={entry.icon} size={17} />
         </span>
@@ -54,7 +58,7 @@ export function CaptureWindowFrame({ entry, title, controls, hint, saveLabel, ca
       </header>
       <div className="flex min-h-0 flex-1 flex-col px-5">{children}</div>
       <footer className="flex h-[72px] shrink-0 items-center gap-3 px-5">
-        <div data-capture-hint className="min-w-0 flex-1 truncate text-[13px] text-ink/55">
+        <div data-capture-hint className="min-w-0 flex-1 truncate text-[13px] text-ink/65">
           {hint}
         </div>
         <span ref={pop} data-save-pop className="flex">

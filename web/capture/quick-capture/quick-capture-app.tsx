@@ -1,10 +1,12 @@
-// The quick-capture page: opened on a kind by the main window, it sizes and shows its panel,
-// shows the kind's form with its kept draft, and on save hides and hands the draft over.
+// The quick-capture page: opened on a kind by the main window, it puts up the kind's form with
+// its kept draft, then sizes and shows its panel, and on save hides and hands the draft over.
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
+import { flushSync } from "react-dom";
 import { invoke } from "../../pages/shell";
-import { canSaveDraft, onQuickCaptureOpen, sendQuickCaptureDraft, type FormDraft, type QuickCaptureKind } from "../panel-protocol";
+import { canSaveDraft, emptyDraft, onQuickCaptureOpen, sendQuickCaptureDraft, type FormDraft, type QuickCaptureKind } from "../panel-protocol";
 import { stageFile } from "../staged-files";
 import { CaptureWindowFrame } from "./capture-window-frame";
+import { FormBoundary } from "./form-boundary";
 import {
   checklistHint,
   ChecklistForm,
@@ -25,10 +27,22 @@ import { isSaveKey, quickCaptureKind } from "./quick-capture-kinds";
 
 const handOver = { stage: stageFile, send: sendQuickCaptureDraft };
 
+/**
+ * The note and code editors mark every Escape as handled, to keep the web view's own use of it
+ * away; one that still reaches the window was left alone by them (the code editor stops an
+ * Escape that closes one of its widgets), so it closes the panel.
+ */
+export function editorLetEscapeBy(event: Event): boolean {
+  const target = event.target as Element | null;
+  return typeof target?.closest === "function" && target.closest(".ProseMirror, .monaco-editor") !== null;
+}
+
 export function QuickCaptureApp({ drafts: given }: { drafts?: QuickCaptureDrafts }) {
   // One set of drafts for the life of the page.
   const [drafts] = useState(() => given ?? new QuickCaptureDrafts());
   const [shown, setShown] = useState<{ kind: QuickCaptureKind; opening: number } | null>(null);
+  // The code theme the picker previews, none when it previews nothing.
+  const [previewTheme, setPreviewTheme] = useState<string | null>(null);
   useSyncExternalStore(
     (listener) => drafts.subscribe(listener),
     () => (shown ? drafts.draft(shown.kind) : null),
@@ -39,11 +53,13 @@ export function QuickCaptureApp({ drafts: given }: { drafts?: QuickCaptureDrafts
     const stop = onQuickCaptureOpen((kind) => {
       const entry = quickCaptureKind(kind);
       const mine = ++opening;
-      setShown(null);
-      invoke("show_quick_capture", { width: entry.width, height: entry.height }).then(
-        () => mine === opening && setShown({ kind, opening: mine }),
-        (error) => console.error("❌ Quick capture couldn't be shown.", error),
-      );
+      // The form is in the page before the panel shows, so the panel's first frame on the
+      // screen is the form.
+      flushSync(() => setShown({ kind, opening: mine }));
+      invoke("show_quick_capture", { width: entry.width, height: entry.height }).catch((error) => {
+        console.error("❌ Quick capture couldn't be shown.", error);
+        if (mine === opening) setShown(null);
+      });
     });
     return () => void stop.then((unlisten) => unlisten());
   }, []);
@@ -51,6 +67,7 @@ export function QuickCaptureApp({ drafts: given }: { drafts?: QuickCaptureDrafts
   const close = useCallback(() => {
     void invoke("hide_quick_capture").catch((error) => console.error("❌ Quick capture couldn't be hidden.", error));
     setShown(null);
+    setPreviewTheme(null);
   }, []);
 
   const save = useCallback(() => {
@@ -63,7 +80,7 @@ export function QuickCaptureApp({ drafts: given }: { drafts?: QuickCaptureDrafts
   useEffect(() => {
     if (!shown) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !event.defaultPrevented) {
+      if (event.key === "Escape" && (!event.defaultPrevented || editorLetEscapeBy(event))) {
         event.preventDefault();
         close();
       } else if (isSaveKey(event)) {
@@ -81,42 +98,44 @@ export function QuickCaptureApp({ drafts: given }: { drafts?: QuickCaptureDrafts
   const onChange = (next: FormDraft) => drafts.set(next);
   const frame = { entry, canSave: canSaveDraft(draft), onSave: save, onClose: close };
   const key = `${shown.kind}-${shown.opening}`;
+  const draftKept = JSON.stringify(draft) !== JSON.stringify(emptyDraft(shown.kind));
+  const guarded = (form: React.ReactNode) => <FormBoundary draftKept={draftKept}>{form}</FormBoundary>;
 
   switch (draft.kind) {
     case "note":
       return (
         <CaptureWindowFrame key={key} {...frame} hint={noteHint(draft.text)}>
-          <NoteForm draft={draft} onChange={onChange} onSubmit={save} />
+          {guarded(<NoteForm draft={draft} onChange={onChange} onSubmit={save} />)}
         </CaptureWindowFrame>
       );
     case "link":
       return (
         <CaptureWindowFrame key={key} {...frame} hint={linkHint(draft.url)}>
-          <LinkForm draft={draft} onChange={onChange} onSubmit={save} />
+          {guarded(<LinkForm draft={draft} onChange={onChange} onSubmit={save} />)}
         </CaptureWindowFrame>
       );
     case "quote":
       return (
         <CaptureWindowFrame key={key} {...frame} hint={quoteHint(draft.by)}>
-          <QuoteForm draft={draft} onChange={onChange} onSubmit={save} />
+          {guarded(<QuoteForm draft={draft} onChange={onChange} onSubmit={save} />)}
         </CaptureWindowFrame>
       );
     case "code":
       return (
-        <CaptureWindowFrame key={key} {...frame} title={<CodeTitle draft={draft} onChange={onChange} />} hint={codeHint(draft.code)}>
-          <CodeForm draft={draft} onChange={onChange} onSubmit={save} />
+        <CaptureWindowFrame key={key} {...frame} title={<CodeTitle draft={draft} onChange={onChange} onPreview={setPreviewTheme} />} hint={codeHint(draft.code)}>
+          {guarded(<CodeForm draft={draft} onChange={onChange} onSubmit={save} previewTheme={previewTheme} />)}
         </CaptureWindowFrame>
       );
     case "checklist":
       return (
         <CaptureWindowFrame key={key} {...frame} hint={checklistHint()}>
-          <ChecklistForm draft={draft} onChange={onChange} onSubmit={save} />
+          {guarded(<ChecklistForm draft={draft} onChange={onChange} onSubmit={save} />)}
         </CaptureWindowFrame>
       );
     case "media":
       return (
         <CaptureWindowFrame key={key} {...frame} hint={mediaHint(draft.files)} saveLabel={draft.files.length === 1 ? "Save file" : "Save files"}>
-          <MediaForm draft={draft} onChange={onChange} onSubmit={save} />
+          {guarded(<MediaForm draft={draft} onChange={onChange} onSubmit={save} />)}
         </CaptureWindowFrame>
       );
   }

@@ -18,8 +18,13 @@ export function recordingType(isTypeSupported: (type: string) => boolean): strin
 
 const EXTENSIONS: Record<string, string> = { "audio/mp4": "m4a", "audio/webm": "webm", "audio/ogg": "ogg" };
 
+// A MIME type without its parameters, in lower case.
+export function mimeEssence(type: string): string {
+  return type.split(";", 1)[0].trim().toLowerCase();
+}
+
 export function voiceNoteFile(recording: Blob, lastModified: number): File {
-  const essence = recording.type.split(";", 1)[0].trim().toLowerCase();
+  const essence = mimeEssence(recording.type);
   const extension = EXTENSIONS[essence] ?? "m4a";
   return new File([recording], `${VOICE_NOTE_NAME}.${extension}`, { type: essence || "audio/mp4", lastModified });
 }

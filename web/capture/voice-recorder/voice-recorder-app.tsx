@@ -8,6 +8,7 @@ import { cn } from "../../ui/kit/class-names";
 import { AppIcon, icons } from "../../ui/kit/icons";
 import { Spinner } from "../../ui/kit/spinner";
 import { stageFile } from "../staged-files";
+import { useOpenFailure } from "../../ui/kit/open-failure";
 import { formatDuration } from "./format-duration";
 import { VoiceRecorder, type RecorderLike, type RecorderState } from "./voice-recorder";
 
@@ -37,6 +38,7 @@ export function VoiceRecorderApp({ recorder: given }: { recorder?: VoiceRecorder
   const recorder = useMemo(() => given ?? pageVoiceRecorder(), [given]);
   const { state, elapsedSeconds } = useSyncExternalStore(recorder.subscribe, recorder.snapshot);
   const pill = useRef<HTMLElement>(null);
+  const [openFailure] = useOpenFailure();
 
   useEffect(() => {
     const stop = listen(WindowLabels.voiceRecorderStart, () => void recorder.start());
@@ -87,7 +89,7 @@ export function VoiceRecorderApp({ recorder: given }: { recorder?: VoiceRecorder
       }}
     >
       {state === "denied" ? (
-        <Notice text="Microphone is off" action="Allow" onAction={() => quietly(openUrl(MICROPHONE_SETTINGS_URL))} onClose={() => recorder.cancel()} />
+        <Notice text={openFailure ?? "Microphone is off"} action="Allow" onAction={() => quietly(openUrl(MICROPHONE_SETTINGS_URL))} onClose={() => recorder.cancel()} />
       ) : state === "unsaved" ? (
         <Notice text="Couldn’t save" action="Try again" onAction={() => void recorder.tryAgain()} onClose={() => recorder.cancel()} />
       ) : (

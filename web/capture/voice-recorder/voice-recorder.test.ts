@@ -148,6 +148,41 @@ describe("the voice recorder", () => {
     expect(formatDuration(recorder.snapshot().elapsedSeconds)).toBe("0:03");
   });
 
+  test("an MP4 recording pauses by finishing its recorder and resumes with a new one on the same microphone", async () => {
+    const { recorder, deps, track, recorders, handedOver } = setUp({ supported: ["audio/mp4"] });
+    await recorder.start();
+    vi.advanceTimersByTime(2000);
+    recorder.togglePause();
+    expect(recorder.state).toBe("paused");
+    expect(recorders.map(({ state }) => state)).toEqual(["inactive"]);
+    vi.advanceTimersByTime(8000);
+    recorder.togglePause();
+    expect(recorders.map(({ state }) => state)).toEqual(["inactive", "recording"]);
+    expect(deps.createRecorder).toHaveBeenLastCalledWith(expect.anything(), { mimeType: "audio/mp4", audioBitsPerSecond: 64_000 });
+    vi.advanceTimersByTime(1000);
+    recorder.togglePause();
+    recorder.togglePause();
+    expect(track.stop).not.toHaveBeenCalled();
+    await recorder.done();
+    expect(recorders.map(({ state }) => state)).toEqual(["inactive", "inactive", "inactive"]);
+    expect(track.stop).toHaveBeenCalled();
+    // Data that is not fragmented MP4 is handed over one take after the other.
+    expect(handedOver.map((file) => [file.name, file.type, file.size])).toEqual([["Voice note.m4a", "audio/mp4", 30]]);
+  });
+
+  test("cancel while an MP4 recording is paused stops every recorder and saves nothing", async () => {
+    const { recorder, deps, track, recorders } = setUp({ supported: ["audio/mp4"] });
+    await recorder.start();
+    recorder.togglePause();
+    recorder.togglePause();
+    recorder.togglePause();
+    recorder.cancel();
+    await Promise.resolve();
+    expect(recorders.map(({ state }) => state)).toEqual(["inactive", "inactive"]);
+    expect(track.stop).toHaveBeenCalled();
+    expect(deps.handOver).not.toHaveBeenCalled();
+  });
+
   test("done hands the recording over as a voice-note file, lets the microphone go and hides", async () => {
     const { recorder, deps, track, handedOver } = setUp({ supported: ["audio/webm"] });
     await recorder.start();

@@ -1,11 +1,15 @@
 // The voice recorder's state machine: microphone, recorder, elapsed time without the pauses,
 // and the hand-over of the finished recording, with one kept copy when a hand-over fails.
+// An MP4 recording is paused by finishing it and resumed as a new one, the takes joined at the
+// end: the web view's recorder goes on recording through its own pause.
 import {
   MICROPHONE_CONSTRAINTS,
+  mimeEssence,
   RECORDING_BITS_PER_SECOND,
   recordingType,
   voiceNoteFile,
 } from "./recording-format";
+import { joinFragmentedMp4 } from "./recording-segments";
 
 export type RecorderState = "ready" | "requesting" | "recording" | "paused" | "saving" | "denied" | "unsaved";
 type OwnState = Exclude<RecorderState, "saving" | "unsaved">;
@@ -38,6 +42,13 @@ export interface RecorderSnapshot {
   elapsedSeconds: number;
 }
 
+// One stretch of recording: its recorder, the data it gave and, once it was asked to, its stop.
+interface Take {
+  recorder: RecorderLike;
+  chunks: Blob[];
+  stopped: Promise<void> | null;
+}
+
 export const ELAPSED_REFRESH_MS = 200;
 export const HAND_OVER_FAILED = "❌ The voice note couldn’t be handed over:";
 
@@ -47,7 +58,9 @@ export class VoiceRecorder {
   private kept: File | null = null;
   private stream: MediaStream | null = null;
   private recorder: RecorderLike | null = null;
-  private chunks: Blob[] = [];
+  private takes: Take[] = [];
+  private options: MediaRecorderOptions = {};
+  private takesPerStretch = false;
   private accumulatedMs = 0;
   private stretchStart = 0;
   private ticker: ReturnType<typeof setInterval> | undefined;
@@ -87,18 +100,13 @@ export class VoiceRecorder {
         return;
       }
       const mimeType = recordingType((type) => this.deps.isTypeSupported(type));
-      const recorder = this.deps.createRecorder(stream, {
-        ...(mimeType && { mimeType }),
-        audioBitsPerSecond: RECORDING_BITS_PER_SECOND,
-      });
-      const chunks: Blob[] = [];
-      recorder.ondataavailable = (event) => {
-        if (event.data.size > 0) chunks.push(event.data);
-      };
-      recorder.start();
+      const options = { ...(mimeType && { mimeType }), audioBitsPerSecond: RECORDING_BITS_PER_SECOND };
+      const take = this.record(stream, options);
       this.stream = stream;
-      this.recorder = recorder;
-      this.chunks = chunks;
+      this.options = options;
+      this.recorder = take.recorder;
+      this.takes = [take];
+      this.takesPerStretch = mimeEssence(take.recorder.mimeType || mimeType || "") === "audio/mp4";
       this.accumulatedMs = 0;
       this.stretchStart = this.deps.now();
       this.own = "recording";
@@ -117,7 +125,8 @@ export class VoiceRecorder {
 
   pause(): void {
     if (this.handingOver || this.own !== "recording" || this.recorder?.state !== "recording") return;
-    this.recorder.pause();
+    if (this.takesPerStretch) this.stopTake(this.takes.at(-1)!);
+    else this.recorder.pause();
     this.accumulatedMs += this.deps.now() - this.stretchStart;
     this.own = "paused";
     this.stopTicker();
@@ -125,8 +134,19 @@ export class VoiceRecorder {
   }
 
   resume(): void {
-    if (this.handingOver || this.own !== "paused" || !this.recorder) return;
-    this.recorder.resume();
+    if (this.handingOver || this.own !== "paused" || !this.recorder || !this.stream) return;
+    if (this.takesPerStretch) {
+      try {
+        const take = this.record(this.stream, this.options);
+        this.takes.push(take);
+        this.recorder = take.recorder;
+      } catch {
+        // No new recorder: what was recorded can still be finished.
+        return;
+      }
+    } else {
+      this.recorder.resume();
+    }
     this.stretchStart = this.deps.now();
     this.own = "recording";
     this.startTicker();
@@ -139,12 +159,11 @@ export class VoiceRecorder {
     this.handingOver = true;
     this.stopTicker();
     this.tell();
-    const recorder = this.recorder;
-    const chunks = this.chunks;
-    await stopped(recorder);
+    const takes = this.takes;
+    await Promise.all(takes.map((take) => this.stopTake(take)));
     this.release();
     this.own = "ready";
-    const recording = new Blob(chunks, { type: recorder.mimeType });
+    const recording = await joinedTakes(takes);
     if (recording.size === 0) {
       this.handingOver = false;
       this.tell();
@@ -163,8 +182,7 @@ export class VoiceRecorder {
 
   cancel(): void {
     if (this.handingOver) return;
-    const recorder = this.recorder;
-    if (recorder) {
+    for (const { recorder } of this.takes) {
       recorder.ondataavailable = null;
       recorder.onstop = null;
       if (recorder.state !== "inactive") recorder.stop();
@@ -180,8 +198,7 @@ export class VoiceRecorder {
 
   // The page goes away: the microphone is let go.
   dispose(): void {
-    const recorder = this.recorder;
-    if (recorder && recorder.state !== "inactive") recorder.stop();
+    for (const { recorder } of this.takes) if (recorder.state !== "inactive") recorder.stop();
     this.release();
     this.stopTicker();
   }
@@ -204,7 +221,22 @@ export class VoiceRecorder {
     if (this.stream) stopTracks(this.stream);
     this.stream = null;
     this.recorder = null;
-    this.chunks = [];
+    this.takes = [];
+  }
+
+  private record(stream: MediaStream, options: MediaRecorderOptions): Take {
+    const recorder = this.deps.createRecorder(stream, options);
+    const chunks: Blob[] = [];
+    recorder.ondataavailable = (event) => {
+      if (event.data.size > 0) chunks.push(event.data);
+    };
+    recorder.start();
+    return { recorder, chunks, stopped: null };
+  }
+
+  private stopTake(take: Take): Promise<void> {
+    take.stopped ??= stopped(take.recorder);
+    return take.stopped;
   }
 
   private startTicker(): void {
@@ -225,6 +257,18 @@ export class VoiceRecorder {
 
 function stopTracks(stream: MediaStream): void {
   for (const track of stream.getTracks()) track.stop();
+}
+
+// One recording typed with the last recorder's type: the takes' MP4 joined when they can be, else
+// their data one after the other.
+async function joinedTakes(takes: Take[]): Promise<Blob> {
+  const type = takes.at(-1)?.recorder.mimeType ?? "";
+  const recorded = takes.map(({ chunks }) => new Blob(chunks, { type })).filter((take) => take.size > 0);
+  if (recorded.length > 1 && mimeEssence(type) === "audio/mp4") {
+    const joined = joinFragmentedMp4(await Promise.all(recorded.map(async (take) => new Uint8Array(await take.arrayBuffer()))));
+    if (joined) return new Blob([joined], { type });
+  }
+  return new Blob(recorded, { type });
 }
 
 function stopped(recorder: RecorderLike): Promise<void> {

@@ -52,9 +52,9 @@ function FilledPost({ post, lines }: { post: RecentPost; lines: number }) {
         )}
         <div className="min-w-0 flex-1 leading-tight">
           <div className="truncate text-[12px] font-semibold text-ink">{post.author.name}</div>
-          <div className="truncate text-[11px] text-ink/50">@{post.author.username}</div>
+          <div className="truncate text-[11px] text-ink/65">@{post.author.username}</div>
         </div>
-        <Icon icon={icons.brandX} size={14} className="text-ink/60" />
+        <Icon icon={icons.brandX} size={14} className="text-ink/65" />
       </div>
       <p className={cn("mt-2 text-[12px] leading-snug text-ink/80", lines > 2 ? "line-clamp-3" : "line-clamp-2")}>{post.text}</p>
     </div>
@@ -129,14 +129,14 @@ export function XImportPage({ store = pageXBookmarksImport(), openUrl = openExte
           {texts.intro && (
             <>
               <p className="mt-1 text-[13px] font-medium text-ink/70">{texts.intro.line}</p>
-              <p className="mt-3 flex items-center justify-center gap-2 text-[13px] text-ink/55">
+              <p className="mt-3 flex items-center justify-center gap-2 text-[13px] text-ink/65">
                 {texts.intro.spinner && <Spinner size="sm" label="Waiting for X" />}
                 {texts.intro.detail}
               </p>
             </>
           )}
           {texts.status && (
-            <p data-import-status className="mt-1 flex items-center justify-center gap-1.5 text-[13px] text-ink/60">
+            <p data-import-status className="mt-1 flex items-center justify-center gap-1.5 text-[13px] text-ink/65">
               {texts.status.done ? <Icon icon={icons.check} size={14} /> : <Spinner size="sm" label="Importing" />}
               {texts.status.text}
             </p>
@@ -144,19 +144,19 @@ export function XImportPage({ store = pageXBookmarksImport(), openUrl = openExte
           {texts.figure && (
             <div className="mt-5">
               <div className="text-[44px] leading-none font-semibold tracking-tight text-ink tabular-nums">
-                <SpringCount value={texts.figure.count} /> <span className="text-[20px] font-medium text-ink/60">{texts.figure.unit}</span>
+                <SpringCount value={texts.figure.count} /> <span className="text-[20px] font-medium text-ink/65">{texts.figure.unit}</span>
               </div>
-              {texts.figure.below && <p className="mt-2 text-[12px] text-ink/50">{texts.figure.below}</p>}
+              {texts.figure.below && <p className="mt-2 text-[12px] text-ink/65">{texts.figure.below}</p>}
             </div>
           )}
           {texts.words && (
             <div className="mt-5">
               <div className="text-[24px] font-semibold text-ink">{texts.words.title}</div>
-              <p className="mt-1 text-[13px] text-ink/55">{texts.words.detail}</p>
+              <p className="mt-1 text-[13px] text-ink/65">{texts.words.detail}</p>
             </div>
           )}
           <div className="mt-6 flex items-center justify-center gap-2">
-            {texts.footerNote && <span className="mr-auto text-left text-[12px] text-ink/50">{texts.footerNote}</span>}
+            {texts.footerNote && <span className="mr-auto text-left text-[12px] text-ink/65">{texts.footerNote}</span>}
             {texts.secondary && (
               <AppButton tone="quiet" onClick={() => run(texts.secondary!.action)}>
                 {texts.secondary.label}

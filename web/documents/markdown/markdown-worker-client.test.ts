@@ -1,7 +1,7 @@
 import { expect, test } from "vitest";
 import { markdownToTree } from "./markdown-pipeline";
 import type { MarkdownRenderRequest, MarkdownRenderResponse } from "./markdown-tree";
-import { MARKDOWN_WORKER_STOPPED, createMarkdownWorkerClient, type MarkdownWorkerLike } from "./markdown-worker-client";
+import { MARKDOWN_WORKER_STOPPED, MARKDOWN_WORKER_UNAVAILABLE, createMarkdownWorkerClient, type MarkdownWorkerLike } from "./markdown-worker-client";
 
 // A worker that holds each request until the test answers it.
 class HeldWorker implements MarkdownWorkerLike {
@@ -76,6 +76,9 @@ test("a worker that stops rejects every pending request, and the next request st
     workers.push(worker);
     return worker;
   });
+  const zero = client.read("zero");
+  await workers[0].answer(0);
+  await zero;
   const one = client.read("one");
   const two = client.read("two");
   workers[0].crash();
@@ -83,9 +86,29 @@ test("a worker that stops rejects every pending request, and the next request st
   await expect(two).rejects.toThrow(MARKDOWN_WORKER_STOPPED);
   expect(workers[0].terminated).toBe(true);
   // A late reply of the stopped worker settles nothing.
-  await workers[0].answer(0);
+  await workers[0].answer(1);
   const three = client.read("three");
   expect(workers).toHaveLength(2);
   await workers[1].answer(0);
   expect(firstText(await three)).toBe("three");
+});
+
+test("a worker that fails before its first answer is reported once, and no other is started", async () => {
+  const workers: HeldWorker[] = [];
+  const reports: string[] = [];
+  const client = createMarkdownWorkerClient(
+    () => {
+      const worker = new HeldWorker();
+      workers.push(worker);
+      return worker;
+    },
+    (message) => reports.push(message),
+  );
+  const first = client.read("first");
+  workers[0].crash();
+  await expect(first).rejects.toThrow(MARKDOWN_WORKER_UNAVAILABLE);
+  await expect(client.read("second")).rejects.toThrow(MARKDOWN_WORKER_UNAVAILABLE);
+  await expect(client.read("third")).rejects.toThrow(MARKDOWN_WORKER_UNAVAILABLE);
+  expect(workers).toHaveLength(1);
+  expect(reports).toHaveLength(1);
 });

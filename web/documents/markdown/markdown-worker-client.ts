@@ -1,9 +1,12 @@
 // The page side of the Markdown worker: one worker per window, requests matched to replies by
-// id, and a worker that fails is dropped so that the next request starts a new one.
+// id, and a worker that fails is dropped so that the next request starts a new one. A worker
+// that fails before it has answered anything could not start: that is reported once, and the
+// window asks for no other.
 import { markdownToTree } from "./markdown-pipeline";
 import type { MarkdownRenderRequest, MarkdownRenderResponse, MarkdownTree } from "./markdown-tree";
 
 export const MARKDOWN_WORKER_STOPPED = "The Markdown worker stopped.";
+export const MARKDOWN_WORKER_UNAVAILABLE = "The Markdown worker couldn't start.";
 
 export interface MarkdownWorkerLike {
   onmessage: ((event: MessageEvent<MarkdownRenderResponse>) => void) | null;
@@ -17,24 +20,32 @@ interface Pending {
   reject(error: Error): void;
 }
 
-export function createMarkdownWorkerClient(makeWorker: () => MarkdownWorkerLike) {
+function errorMessage(event: Event): string {
+  const message = (event as ErrorEvent).message;
+  return typeof message === "string" && message ? message : "no message";
+}
+
+export function createMarkdownWorkerClient(makeWorker: () => MarkdownWorkerLike, reportStartFailure: (message: string) => void = () => {}) {
   let worker: MarkdownWorkerLike | null = null;
+  let unavailable = false;
   let nextId = 0;
   const pending = new Map<number, Pending>();
 
-  function stop(current: MarkdownWorkerLike) {
+  function stop(current: MarkdownWorkerLike, error = MARKDOWN_WORKER_STOPPED) {
     if (worker !== current) return;
     const waiting = [...pending.values()];
     pending.clear();
     worker = null;
     current.terminate();
-    for (const request of waiting) request.reject(new Error(MARKDOWN_WORKER_STOPPED));
+    for (const request of waiting) request.reject(new Error(error));
   }
 
   function started(): MarkdownWorkerLike {
     if (worker) return worker;
     const current = makeWorker();
+    let answered = false;
     current.onmessage = (event) => {
+      answered = true;
       const reply = event.data;
       const request = pending.get(reply.id);
       if (!request) return;
@@ -42,13 +53,20 @@ export function createMarkdownWorkerClient(makeWorker: () => MarkdownWorkerLike)
       if ("tree" in reply) request.resolve(reply.tree);
       else request.reject(new Error(reply.error));
     };
-    current.onerror = () => stop(current);
+    current.onerror = (event) => {
+      if (!answered && worker === current) {
+        unavailable = true;
+        reportStartFailure(errorMessage(event));
+        stop(current, MARKDOWN_WORKER_UNAVAILABLE);
+      } else stop(current);
+    };
     worker = current;
     return current;
   }
 
   return {
     read(markdown: string): Promise<MarkdownTree> {
+      if (unavailable) return Promise.reject(new Error(MARKDOWN_WORKER_UNAVAILABLE));
       const current = started();
       const id = nextId;
       nextId += 1;
@@ -78,7 +96,9 @@ let windowClient: ReturnType<typeof createMarkdownWorkerClient> | null = null;
 
 /** The window's Markdown worker renders the text. */
 export function readMarkdownInWorker(markdown: string): Promise<MarkdownTree> {
-  windowClient ??= createMarkdownWorkerClient(makeDocumentWorker);
+  windowClient ??= createMarkdownWorkerClient(makeDocumentWorker, (message) => {
+    console.error(`${MARKDOWN_WORKER_UNAVAILABLE} Markdown is rendered on the page instead (${message}).`);
+  });
   return windowClient.read(markdown);
 }
 

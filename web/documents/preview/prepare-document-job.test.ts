@@ -12,6 +12,7 @@ import { createLogger } from "../../library/logger";
 import { newItem } from "../../library/new-items";
 import { shortId } from "../../library/short-id";
 import { generatedPdf } from "../../test/generated-pdf";
+import { wordBody, wordFile } from "../zip-fixtures";
 import { useLibraryFixture, type LibraryFixture } from "../../test/library-fixture";
 import { createDocumentPreviews, type DocumentPreviewService } from "./document-previews";
 import { openNodePdf } from "./node-pdf";
@@ -130,7 +131,7 @@ test("a spreadsheet whose words can't be read is still written with its thumbnai
   expect(lines.join("\n")).toContain("⚠️ A document's words couldn't be read.");
 });
 
-test("a run whose time limit passes while it reads writes nothing and fails with the time-out", async () => {
+test("a run whose time limit passes while it reads fails with the time-out, writes nothing of its own, and marks the document as prepared", async () => {
   const record = await saveDocument("pdf", generatedPdf(["Slow"]));
   let finish: (() => void) | undefined;
   const readPreview = vi.fn(
@@ -141,14 +142,29 @@ test("a run whose time limit passes while it reads writes nothing and fails with
   const result = await run(record.id, 1500);
   expect(result).toMatchObject({ ok: false, isTimeout: true });
   expect(readPreview).toHaveBeenCalled();
+  const marked = (await library.items.getItem(record.id))!;
+  expect(marked.content).toMatchObject({ text: "" });
+  // The late preview reaches the run's end; a write it queued would come before this no-op one.
   finish?.();
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  await new Promise((resolve) => setImmediate(resolve));
+  await library.items.changeItem(record.id, () => null);
   const stored = (await library.items.getItem(record.id))!;
   expect(stored.thumbnail).toBeUndefined();
-  expect(stored.content).not.toHaveProperty("text");
+  expect(stored.content).toMatchObject({ text: "" });
+  expect(stored.content).not.toHaveProperty("pages");
   expect(existsSync(thumbnailFile(record.id))).toBe(false);
   expect(lines.join("\n")).toContain("❌ Preparing a document failed.");
-  expect(await waiting()).toEqual([{ itemId: record.id }]);
+  // The next start does not pick it again.
+  expect(await waiting()).toEqual([]);
+});
+
+test("a Word file of a million paragraph openings and no closing is prepared with empty words", async () => {
+  const record = await saveDocument("docx", wordFile(wordBody("<w:p>".repeat(1_000_000))));
+  const readPreview = vi.fn(async () => ({ thumbnail: JPEG, colors: COLORS }));
+  const { run, waiting } = setUp({ readPreview });
+  expect(await run(record.id)).toEqual({ ok: true, output: true });
+  expect((await library.items.getItem(record.id))!.content).toMatchObject({ text: "" });
+  expect(await waiting()).toEqual([]);
 });
 
 test("an item that is no longer a document is left alone", async () => {

@@ -1,13 +1,15 @@
 // The prepare-document job: a document saved into the library gets its thumbnail, colours,
 // page count and words afterwards, one document at a time. Empty words mark a document as
-// prepared, so a document whose preview and words both fail is not picked again.
+// prepared, so a document whose preview and words both fail is not picked again, and neither is
+// one whose run failed or ran out of time: a file that defeats the readers once would defeat
+// them at every start. The words are read in a worker that the run's time limit ends.
 import type { JobBody } from "../../enrichment/job-table";
 import { runItemWrites } from "../../enrichment/run-writes";
 import type { ItemFile, LibraryItem } from "../../library/item-repository";
 import { createLogger, type Logger } from "../../library/logger";
 import { withComputedSize } from "../../library/new-items";
 import { documentKind } from "../document-kinds";
-import { readDocumentText } from "../document-text";
+import { readDocumentTextAside } from "../document-text-aside";
 import type { DocumentPreview } from "./document-previews";
 
 export const PREPARE_DOCUMENT_JOB = "prepare-document";
@@ -57,7 +59,7 @@ export function prepareDocumentBody(logger: Logger = createLogger(PREPARE_DOCUME
         text = "";
         if (kind && kind !== "pdf") {
           try {
-            text = (await readDocumentText(kind, await library.items.readItemFile(item, content.url))) ?? "";
+            text = (await readDocumentTextAside(kind, await library.items.readItemFile(item, content.url), signal)) ?? "";
           } catch (error) {
             logger.warn("⚠️ A document's words couldn't be read.", { itemId, error });
           }
@@ -74,8 +76,11 @@ export function prepareDocumentBody(logger: Logger = createLogger(PREPARE_DOCUME
       return files.length > 0 && stored !== null;
     },
 
-    onFailure({ itemId }, { error, isTimeout, durationMs }) {
+    async onFailure({ itemId }, { library, error, isTimeout, durationMs }) {
       logger.error("❌ Preparing a document failed.", error, { itemId, isTimeout, durationMs });
+      await library.items.changeItem(itemId, (record) =>
+        record.content.kind === "document" && record.content.text === undefined ? preparedDocument(record, undefined, "", false) : null,
+      );
     },
 
     async onIdle({ app }) {

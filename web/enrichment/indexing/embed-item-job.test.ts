@@ -85,6 +85,29 @@ test("with AI off an item without a matching file is removed from the index", as
   expect(library.embeddingIndex.holds(record.id)).toBe(false);
 });
 
+test("with AI off, an item the run found nothing to do for is not listed again until its text changes or AI is on", async () => {
+  const calls: string[] = [];
+  const realFetch = globalThis.fetch;
+  vi.spyOn(globalThis, "fetch").mockImplementation((input, init) => {
+    calls.push(String(input instanceof Request ? input.url : input));
+    return realFetch(input, init);
+  });
+  const record = await describedItem();
+  const { embed, ai, scope } = setUpJobs(library, provider);
+  ai.on = false;
+  expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: record.id }]);
+  expect(await embed.triggerAndWait({ itemId: record.id })).toEqual({ ok: true, output: "removed" });
+  // Nothing was held, so nothing was removed.
+  expect(calls.filter((address) => address.endsWith("/remove_item_embeddings"))).toEqual([]);
+  for (let scan = 0; scan < 3; scan++) expect(await embed.definition.findWaiting!(scope())).toEqual([]);
+
+  await library.items.changeItem(record.id, (item) => ({ ...item, indexText: "A brass lamp on a desk." }));
+  expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: record.id }]);
+  ai.on = true;
+  expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: record.id }]);
+  vi.restoreAllMocks();
+});
+
 test("offline, a run that needs the provider waits for the network and is listed again", async () => {
   const record = await describedItem();
   const { embed, online, scope } = setUpJobs(library, provider);

@@ -4,6 +4,7 @@
 import { newChangeStamp } from "../../library/change-stamp";
 import { decodeItemEmbedding, encodeItemEmbedding } from "../../library/embedding-file";
 import { itemEmbeddingText } from "../../library/item-embedding-text";
+import { nextTask, ROWS_BETWEEN_PAUSES } from "../../library/page-pauses";
 import { createLogger, type Logger } from "../../library/logger";
 import { sha256Hex } from "../../library/sha256";
 import type { JobBody } from "../job-table";
@@ -26,19 +27,42 @@ export interface EmbedItemOptions {
   logger?: Logger;
 }
 
+const settledKey = (model: string, hash: string) => `${model}\n${hash}`;
+
+// The description hash of each item's embedding text, computed again only when the text changes.
+function textHashes() {
+  const known = new Map<string, { text: string; hash: string }>();
+  return {
+    async of(itemId: string, text: string): Promise<string> {
+      const entry = known.get(itemId);
+      if (entry && entry.text === text) return entry.hash;
+      const hash = await sha256Hex(text);
+      known.set(itemId, { text, hash });
+      return hash;
+    },
+  };
+}
+
 export function embedItemBody(options: EmbedItemOptions): JobBody<{ itemId: string }, EmbedOutcome> {
   const log = options.logger ?? createLogger("embed-item");
   const { refusal } = options;
+  const hashes = textHashes();
+  // Items a run with AI off found nothing to do for: item id -> the model and text hash then.
+  const settled = new Map<string, string>();
 
   return {
     async findWaiting({ library, app }) {
       if (!app.hasFinishedFirstCloudSync() || !library.embeddingIndex.isAvailable()) return [];
-      const { embeddingModel } = await app.readAi();
-      const held = new Map(library.items.listEmbeddingMetadata().map((entry) => [entry.itemId, entry]));
+      const { embeddingModel, hasAi } = await app.readAi();
       const waiting: { itemId: string }[] = [];
-      for (const item of await library.items.listItemsToEmbed()) {
-        const entry = held.get(item.id);
-        if (entry && entry.model === embeddingModel && entry.descriptionHash === (await sha256Hex(item.embeddingText))) continue;
+      for (const [at, item] of (await library.items.listItemsToEmbed()).entries()) {
+        if (at > 0 && at % ROWS_BETWEEN_PAUSES === 0) await nextTask();
+        const hash = await hashes.of(item.id, item.embeddingText);
+        const entry = library.embeddingIndex.metadataFor(item.id);
+        if (entry && entry.model === embeddingModel && entry.descriptionHash === hash) continue;
+        // With AI off a run can only import a synced vector or remove a stale one: an item it
+        // has looked at for this text finds neither again.
+        if (!hasAi && !entry && settled.get(item.id) === settledKey(embeddingModel, hash)) continue;
         waiting.push({ itemId: item.id });
       }
       if (waiting.length > 0) log.info("🔎 Found items needing a vector.", { count: waiting.length });
@@ -63,7 +87,8 @@ export function embedItemBody(options: EmbedItemOptions): JobBody<{ itemId: stri
         return "imported";
       }
       if (!ai.hasAi) {
-        await index.remove([itemId]);
+        if (index.holds(itemId)) await index.remove([itemId]);
+        settled.set(itemId, settledKey(model, descriptionHash));
         return "removed";
       }
       if (!isOnline()) return "needs-network";

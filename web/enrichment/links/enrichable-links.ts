@@ -1,14 +1,13 @@
 // The links the AI section offers to improve: every item that can still be improved, but the
 // ones left out (those already queued), with its title and site.
-import type { ItemRepository, LibraryItem } from "../../library/item-repository";
+import type { EnrichableLinkRow, ItemRepository } from "../../library/item-repository";
+import { nextTask, ROWS_BETWEEN_PAUSES } from "../../library/page-pauses";
 
 export interface EnrichableLink {
   id: string;
   title: string;
   site: string;
 }
-
-const BATCH = 100;
 
 function hostOf(address: string): string | undefined {
   try {
@@ -19,28 +18,27 @@ function hostOf(address: string): string | undefined {
   }
 }
 
-export function enrichableLink(item: LibraryItem): EnrichableLink | undefined {
-  if (item.content.kind === "link") {
-    const site = item.content.siteName || hostOf(item.content.url);
+export function enrichableLink(item: EnrichableLinkRow): EnrichableLink | undefined {
+  if (item.kind === "link") {
+    const site = item.siteName || (item.url === undefined ? undefined : hostOf(item.url));
     return site === undefined ? undefined : { id: item.id, title: item.title, site };
   }
-  const href = item.sourceAction?.href;
-  const site = href ? hostOf(href) : undefined;
+  const site = item.href ? hostOf(item.href) : undefined;
   return site === undefined ? undefined : { id: item.id, title: item.title, site };
 }
 
+// One query for the whole list, however many links there are, walked in slices.
 export async function enrichableLinks(
-  items: Pick<ItemRepository, "listEnrichableLinkIds" | "getItemsByIds">,
+  items: Pick<ItemRepository, "listEnrichableLinks">,
   leaveOut: readonly string[] = [],
 ): Promise<EnrichableLink[]> {
   const skipped = new Set(leaveOut);
-  const ids = (await items.listEnrichableLinkIds()).filter((id) => !skipped.has(id));
   const links: EnrichableLink[] = [];
-  for (let start = 0; start < ids.length; start += BATCH) {
-    for (const item of await items.getItemsByIds(ids.slice(start, start + BATCH))) {
-      const link = enrichableLink(item);
-      if (link) links.push(link);
-    }
+  for (const [at, row] of (await items.listEnrichableLinks()).entries()) {
+    if (at > 0 && at % ROWS_BETWEEN_PAUSES === 0) await nextTask();
+    if (skipped.has(row.id)) continue;
+    const link = enrichableLink(row);
+    if (link) links.push(link);
   }
   return links;
 }

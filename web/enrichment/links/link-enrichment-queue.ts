@@ -54,9 +54,11 @@ export class LinkEnrichmentQueue {
   confirm(itemIds: readonly string[]): void {
     this.change((state) => {
       const queued = [...state.queuedItemIds];
+      const held = new Set(queued);
       let added = 0;
       for (const id of itemIds) {
-        if (queued.includes(id)) continue;
+        if (held.has(id)) continue;
+        held.add(id);
         queued.push(id);
         added += 1;
       }

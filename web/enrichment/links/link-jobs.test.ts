@@ -12,7 +12,7 @@ import { shortId } from "../../library/short-id";
 import { installDomParser } from "../../test/html-dom";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { html, startPageServer, type PageServer } from "../../test/page-server";
-import { errorReply, responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
+import { droppedConnection, errorReply, responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
 import { routedFetch } from "../../test/routed-fetch";
 import { createAiModels } from "../ai-models";
 import { isAiProviderBusy, isAiProviderFailure } from "../ai-errors";
@@ -180,17 +180,25 @@ describe("prepare-link", () => {
   });
 
   test.each([
-    ["a busy provider gives the fallback and no pause", [429, 429, 429], null],
-    ["a refusing provider pauses the link improvements", [401], "provider"],
-  ])("%s", async (_name, statuses, pausedBy) => {
+    ["a busy provider (429)", () => errorReply(429, { error: { message: "Slow down" } })],
+    ["a failing provider (500)", () => errorReply(500, { error: { message: "Internal error" } })],
+    ["a dropped connection", droppedConnection],
+    ["a refusing provider (401)", () => errorReply(401, { error: { message: "Incorrect API key" } })],
+  ])("%s pauses the link improvements after one request; the plain link waits to be improved", async (_name, reply) => {
     ai = libraryAiServiceOf(models());
-    for (const status of statuses) provider.reply("/responses", errorReply(status, { error: { message: status === 401 ? "Incorrect API key" : "Slow down" } }));
+    provider.reply("/responses", reply(), reply(), reply());
     const { pipeline, attach, detach, job } = setUp();
     attach();
     const { item } = await pipeline.saveLink("https://news.example/story");
     expect(await job("prepare-link").triggerAndWait({ itemId: item.id })).toMatchObject({ ok: true });
-    expect(await library.items.getItem(item.id)).toMatchObject({ title: "Slow bread at home", content: { kind: "link" } });
-    expect(queue.state.pausedBy).toBe(pausedBy);
+    expect(await library.items.getItem(item.id)).toMatchObject({
+      title: "Slow bread at home",
+      content: { kind: "link" },
+      sourceClassification: { decidedBy: "fallback" },
+    });
+    expect(provider.requests.filter((r) => r.path.endsWith("/responses"))).toHaveLength(1);
+    expect(queue.state.pausedBy).toBe("provider");
+    expect(await library.items.listEnrichableLinkIds()).toContain(item.id);
     await detach();
   });
 
@@ -256,25 +264,19 @@ describe("enrich-link", () => {
     await detach();
   });
 
-  test("a busy provider while online gives the fallback: the link leaves the queue and the item stays", async () => {
+  test.each([
+    ["a busy provider (429)", () => errorReply(429, { error: { message: "Slow down" } })],
+    ["a dropped connection", droppedConnection],
+    ["a refusal (401)", () => errorReply(401, { error: { message: "Incorrect API key" } })],
+  ])("%s pauses the queue and keeps the link and the item", async (_name, reply) => {
     const { detach, job, itemId } = await preparedLink("https://news.example/story");
     const before = await library.items.getItem(itemId);
     ai = libraryAiServiceOf(models());
-    provider.reply("/responses", ...[1, 2, 3].map(() => errorReply(429, { error: { message: "Slow down" } })));
-    queue.confirm([itemId]);
-    expect(await job("enrich-link").triggerAndWait({ itemId })).toMatchObject({ ok: true, output: "generic-fallback" });
-    expect(queue.state).toMatchObject({ queuedItemIds: [], confirmedCount: 0, pausedBy: null });
-    expect(await library.items.getItem(itemId)).toEqual(before);
-    await detach();
-  });
-
-  test("a refusal pauses the queue and keeps the link", async () => {
-    const { detach, job, itemId } = await preparedLink("https://news.example/story");
-    ai = libraryAiServiceOf(models());
-    provider.reply("/responses", errorReply(401, { error: { message: "Incorrect API key" } }));
+    provider.reply("/responses", reply(), reply(), reply());
     queue.confirm([itemId]);
     expect(await job("enrich-link").triggerAndWait({ itemId })).toMatchObject({ ok: true, output: "provider-failure" });
     expect(queue.state).toMatchObject({ queuedItemIds: [itemId], pausedBy: "provider" });
+    expect(await library.items.getItem(itemId)).toEqual(before);
     expect(logged.some((line) => line.includes("🔑 The AI provider refused; link improvements are paused."))).toBe(true);
     await detach();
   });

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest"
 import type { SourceClassification } from "../../library/source-classification";
 import { installDomParser } from "../../test/html-dom";
 import { html, picture, redirect, startPageServer, type PageServer } from "../../test/page-server";
-import { errorReply, responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
+import { droppedConnection, errorReply, responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
 import { BLOCKED_HOST, routedFetch, type RoutedFetch } from "../../test/routed-fetch";
 import { createAiModels } from "../ai-models";
 import { libraryAiServiceOf } from "../library-ai-service";
@@ -338,14 +338,18 @@ describe("with AI on", () => {
 
   const refused = () => errorReply(401, { error: { message: "Incorrect API key provided" } });
   const busy = () => errorReply(429, { error: { message: "Rate limit reached, slow down" } });
+  const failing = () => errorReply(500, { error: { message: "Internal error" } });
   const noCredit = () => errorReply(429, { error: { message: "You exceeded your current quota", code: "insufficient_quota" } });
 
   test.each([
     ["a refusal while classifying", "provider-failure", [refused()]],
-    ["a busy provider while classifying", "generic-fallback", [busy(), busy(), busy()]],
+    ["a busy provider while classifying", "provider-failure", [busy()]],
+    ["a failing provider (500) while classifying", "provider-failure", [failing()]],
+    ["a dropped connection while classifying", "provider-failure", [droppedConnection()]],
     ["an exhausted quota while classifying", "provider-failure", [noCredit()]],
     ["a refusal while extracting", "provider-failure", [classified("article"), refused(), refused(), refused()]],
-    ["a busy provider while extracting", "generic-fallback", [classified("article"), busy(), busy(), busy()]],
+    ["a busy provider while extracting", "provider-failure", [classified("article"), busy(), busy(), busy()]],
+    ["a failing provider (500) while extracting", "provider-failure", [classified("article"), failing(), failing(), failing()]],
   ] as const)("%s gives the page preview with %s", async (_name, outcome, replies) => {
     provider.reply("/responses", ...replies);
     const result = await aiOn().prepare("https://news.example/story?b=2");
@@ -359,7 +363,7 @@ describe("with AI on", () => {
 
   test.each([
     ["a refusal", "provider-failure", [refused(), refused(), refused()]],
-    ["a busy provider", "generic-fallback", [busy(), busy(), busy()]],
+    ["a busy provider", "provider-failure", [busy(), busy(), busy()]],
   ] as const)("%s in the recipe check of a post gives the post as read with %s", async (_name, outcome, replies) => {
     provider.reply("/responses", classified("recipe"), ...replies);
     const result = await aiOn().prepare("https://www.instagram.com/reel/Foc4ccia/");

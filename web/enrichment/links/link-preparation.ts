@@ -5,7 +5,7 @@ import { normalizedLinkUrl } from "../../library/link-url";
 import { recognizeLink } from "../../library/link-recognisers";
 import { createLogger, type Logger } from "../../library/logger";
 import type { SourceClassification } from "../../library/source-classification";
-import { isAiProviderBusy, isAiProviderFailure } from "../ai-errors";
+import { isAiProviderFailure } from "../ai-errors";
 import type { ExtractedItemParts } from "../content-extractor";
 import type { ExtractionKind } from "../page-evidence";
 import { readDocumentFacts, type PageDocument, type PageInfo } from "../page-reader";
@@ -75,15 +75,6 @@ export interface LinkPreparationDependencies {
   inspectPreviewImage(address: string): Promise<PreviewImageFacts>;
   platforms: PlatformSteps;
   logger?: Logger;
-}
-
-type Outcome = "busy" | "refused" | "other";
-
-// Busy is tested first: a provider that is only busy is no refusal.
-function outcomeOf(error: unknown): Outcome {
-  if (isAiProviderBusy(error)) return "busy";
-  if (isAiProviderFailure(error)) return "refused";
-  return "other";
 }
 
 const isExtractable = (kind: string): kind is ExtractionKind => (EXTRACTABLE_KINDS as readonly string[]).includes(kind);
@@ -194,8 +185,8 @@ export class LinkPreparation {
     try {
       classification = await this.deps.classifier.classify(page);
     } catch (error) {
-      const outcome = outcomeOf(error);
-      if (outcome === "refused") {
+      // A busy provider (429, 5xx, no connection) fails the same way: the link waits for a later improvement.
+      if (isAiProviderFailure(error)) {
         this.log.warn("⚠️ The AI provider failed; saving a plain link.", { error });
         return pageFallback(page, "provider-failure");
       }
@@ -215,7 +206,7 @@ export class LinkPreparation {
       return { ...fromPage(classification, document.page, item), enrichment: "enriched" };
     } catch (error) {
       this.log.warn(`⚠️ The ${classification.linkKind} could not be extracted; saving a plain link.`, { error });
-      return pageFallback(document.page, outcomeOf(error) === "refused" ? "provider-failure" : "generic-fallback");
+      return pageFallback(document.page, isAiProviderFailure(error) ? "provider-failure" : "generic-fallback");
     }
   }
 
@@ -241,9 +232,7 @@ export class LinkPreparation {
         enrichment: "enriched",
       };
     } catch (error) {
-      const outcome = outcomeOf(error);
-      if (outcome === "refused") return { ...result, enrichment: "provider-failure" };
-      if (outcome === "busy") return { ...result, enrichment: "generic-fallback" };
+      if (isAiProviderFailure(error)) return { ...result, enrichment: "provider-failure" };
       this.log.warn("⚠️ The post's recipe couldn't be read; saving the post.", { error });
       return result;
     }

@@ -60,6 +60,11 @@ export class EmbeddingIndex {
     return [...this.metadataByItem.values()];
   }
 
+  /** What the index holds for the item, if anything. */
+  metadataFor(itemId: string): ItemEmbeddingMetadata | undefined {
+    return this.metadataByItem.get(itemId);
+  }
+
   isCurrent(itemId: string, model: string, descriptionHash: string): boolean {
     const held = this.metadataByItem.get(itemId);
     return held !== undefined && held.model === model && held.descriptionHash === descriptionHash;

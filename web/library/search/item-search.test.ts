@@ -3,6 +3,7 @@
 import { describe, expect, test } from "vitest";
 import { useEmptyLibraryHost } from "../../test/library-fixture";
 import { LibraryDatabase } from "../database/library-database";
+import type { SqlRow, SqlStatement } from "../database/sql";
 import { EmbeddingIndex } from "../embeddings/embedding-index";
 import { LibraryFolder } from "../folder-records";
 import type { ItemContent } from "../item-content";
@@ -15,8 +16,19 @@ import { libraryQueryFor, placeForView, type LibraryPlace, type LibraryQuery } f
 
 useEmptyLibraryHost();
 
-async function openLibrary() {
-  const database = new LibraryDatabase(new NativeLibraryDatabaseDriver());
+// The rows the index answered, statement by statement.
+class AnsweredRows extends NativeLibraryDatabaseDriver {
+  readonly answers: { sql: string; rows: SqlRow[] }[] = [];
+
+  override async queryRows(statement: SqlStatement): Promise<SqlRow[]> {
+    const rows = await super.queryRows(statement);
+    this.answers.push({ sql: statement.sql, rows });
+    return rows;
+  }
+}
+
+async function openLibrary(driver = new NativeLibraryDatabaseDriver()) {
+  const database = new LibraryDatabase(driver);
   await database.initialize();
   const embeddingIndex = new EmbeddingIndex(new NativeEmbeddingStorage());
   await embeddingIndex.initialize();
@@ -166,6 +178,33 @@ describe("pages", () => {
     expect(ids((await items.listMatchingItems(query(active, "", [presetColourPill("green")]))).items)).toEqual([sage.id]);
     expect(await items.listMatchingItemIds(query(active, "", [presetColourPill("red")]))).not.toContain(sage.id);
   });
+});
+
+test.each([
+  ["a page of words", (q: LibraryQuery, items: ItemRepository) => items.listMatchingItems(q)],
+  ["a page with a colour pill", (q: LibraryQuery, items: ItemRepository) => items.listMatchingItems({ ...q, pills: [presetColourPill("red")] })],
+  ["the shown items of a meaning search", (q: LibraryQuery, items: ItemRepository, id: string) => items.listMatchingItemsByIds(q, [id])],
+  ["the word matches meaning search can't reach", (q: LibraryQuery, items: ItemRepository) => items.listWordMatchesNotFoundByMeaning(q)],
+])("%s carries each item's text as its record does, and the card's lines come with it", async (_what, list) => {
+  const driver = new AnsweredRows();
+  const items = await openLibrary(driver);
+  const paragraph = "Slow bread rises overnight in a cool kitchen.";
+  const markdown = Array.from({ length: 200 }, (_, at) => `${paragraph} Part ${at}.`).join("\n\n");
+  const article = item(
+    { kind: "article", article: { title: "Slow bread", readingMinutes: 9, markdown, sourceUrl: "https://bread.example/slow" } },
+    { title: "Slow bread", appearance: { dominantColor: "#e45757" } },
+  );
+  await items.saveItems([article]);
+  driver.answers.length = 0;
+  const listed = await list(query(active, "overnight kitchen"), items, article.id);
+  const found = Array.isArray(listed) ? listed : listed.items;
+  expect(ids(found)).toEqual([article.id]);
+  expect(found[0].content).toEqual(article.content);
+  // The rows hold the text as often as the record does (its content and index text), not once more.
+  const times = (text: string) => text.split(paragraph).length - 1;
+  const answered = JSON.stringify(driver.answers.map((answer) => answer.rows));
+  expect(times(answered)).toBe(times(JSON.stringify(found[0])));
+  expect(answered.length).toBeLessThan(JSON.stringify(found[0]).length + 2_000);
 });
 
 describe("places and pills", () => {

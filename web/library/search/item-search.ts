@@ -1,10 +1,10 @@
 // Word search over the library index: pages of matching items, their ids, the items of a meaning
 // search that lie in the query's place, and the word matches meaning search cannot reach.
-import { and, desc, inArray, isNull, sql, type SQL } from "drizzle-orm";
+import { and, desc, getTableColumns, inArray, isNull, sql, type SQL } from "drizzle-orm";
 import type { LibraryDatabase } from "../database/library-database";
 import { items } from "../database/schema";
 import type { ItemContent } from "../item-content";
-import type { ItemRow, LibraryItem } from "../item-rows";
+import type { LibraryItem, RecordRow } from "../item-rows";
 import type { ItemRecord } from "../item-record";
 import { matchesColourFilter, type ColourFilter } from "../../ui/appearance/colour-filters";
 import type { FilterPill } from "./filter-pills";
@@ -17,7 +17,11 @@ export interface ItemPage {
   nextOffset: number | null;
 }
 
-export type ReadItemRecords = (rows: readonly ItemRow[]) => Promise<LibraryItem[]>;
+export type ReadItemRecords = (rows: readonly RecordRow[]) => Promise<LibraryItem[]>;
+
+// The rows of a page are read as records, which never read `body` or `sourceIdentity`: a page
+// leaves them in the index (each can be the item's whole text once more).
+const { body: _body, sourceIdentity: _sourceIdentity, ...recordColumns } = getTableColumns(items);
 
 type ColouredItem = Pick<ItemRecord, "content" | "appearance">;
 
@@ -31,7 +35,7 @@ function passesColours(item: ColouredItem, filters: readonly ColourFilter[]): bo
   return filters.length === 0 || filters.some((filter) => matchesColourFilter(item, filter));
 }
 
-function colouredRow(row: ItemRow): ColouredItem {
+function colouredRow(row: RecordRow): ColouredItem {
   return { content: row.contentJson as ItemContent, appearance: row.appearanceJson as ItemRecord["appearance"] };
 }
 
@@ -64,7 +68,7 @@ export class ItemSearch {
     const filters = colourFilters(query.pills);
     if (filters.length === 0) {
       const rows = await this.queries
-        .select()
+        .select(recordColumns)
         .from(items)
         .where(condition)
         .orderBy(...listOrder)
@@ -76,7 +80,7 @@ export class ItemSearch {
     // Colours are judged here: every matching row's colours first, then the page's full rows.
     const matching = await this.colourMatchingIds(condition, filters);
     const pageIds = matching.slice(offset, offset + limit);
-    const rows = pageIds.length === 0 ? [] : await this.queries.select().from(items).where(inArray(items.id, pageIds));
+    const rows = pageIds.length === 0 ? [] : await this.queries.select(recordColumns).from(items).where(inArray(items.id, pageIds));
     return {
       items: await this.readRecords(inOrderOf(pageIds, rows)),
       nextOffset: offset + limit < matching.length ? offset + limit : null,
@@ -101,7 +105,7 @@ export class ItemSearch {
     if (ids.length === 0) return [];
     await this.database.waitForPendingWrites();
     const rows = await this.queries
-      .select()
+      .select(recordColumns)
       .from(items)
       .where(and(queryCondition(query, { words: false }), inArray(items.id, [...new Set(ids)])));
     const filters = colourFilters(query.pills);
@@ -113,7 +117,7 @@ export class ItemSearch {
   async listWordMatchesNotFoundByMeaning(query: LibraryQuery, limit = PAGE_SIZE): Promise<LibraryItem[]> {
     await this.database.waitForPendingWrites();
     const rows = await this.queries
-      .select()
+      .select(recordColumns)
       .from(items)
       .where(and(queryCondition(query), isNull(items.indexText), isNotXBookmark))
       .orderBy(...listOrder)

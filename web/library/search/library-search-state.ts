@@ -1,6 +1,6 @@
 // The main window's search of the current view: typed words that settle after a pause, filter
 // pills, the field's open state, and the list shown, by meaning or in pages of word matches.
-import { keepPreviousData, useInfiniteQuery, useQuery } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery, type QueryKey } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { LibraryItem } from "../item-rows";
 import type { LibraryService } from "../library-service";
@@ -73,6 +73,25 @@ export interface LibrarySearchInput {
 
 const noItems: LibraryItem[] = [];
 
+// Two places are the same view when they differ only in the widening a search applies.
+export function sameView(a: LibraryPlace, b: LibraryPlace): boolean {
+  return (
+    a.status === b.status &&
+    a.collectionId === b.collectionId &&
+    Boolean(a.unsorted) === Boolean(b.unsorted) &&
+    Boolean(a.xBookmarks) === Boolean(b.xBookmarks) &&
+    Boolean(a.favorites) === Boolean(b.favorites) &&
+    Boolean(a.duplicates) === Boolean(b.duplicates)
+  );
+}
+
+// The previous list stays on screen while the same view's next search loads (the words or pills
+// changed); a view of another place shows its own loading state instead of the last one's items.
+export function keepsPreviousList(previousKey: QueryKey | undefined, place: LibraryPlace): boolean {
+  const before = (previousKey?.at(-1) as LibraryQuery | undefined)?.place;
+  return before !== undefined && sameView(before, place);
+}
+
 export function useLibrarySearch({ services, place, online, ai = null, now = () => new Date() }: LibrarySearchInput): LibrarySearch {
   const [words, setWords] = useState("");
   const [pills, setPills] = useState<FilterPill[]>([]);
@@ -86,10 +105,10 @@ export function useLibrarySearch({ services, place, online, ai = null, now = () 
     !meaningFailedFor.has(settledWords);
   const inMeaningMode = meaningOn && ai !== null && services !== null;
 
-  const meaning = useQuery({
+  const meaning = useQuery<LibraryItem[] | null, Error, LibraryItem[] | null, ReturnType<typeof meaningResultKey>>({
     queryKey: meaningResultKey(query, ai?.embeddingModel ?? ""),
     enabled: inMeaningMode,
-    placeholderData: keepPreviousData,
+    placeholderData: (previous, previousQuery) => (keepsPreviousList(previousQuery?.queryKey, query.place) ? previous : undefined),
     retry: false,
     queryFn: async ({ signal }) => {
       try {
@@ -105,7 +124,7 @@ export function useLibrarySearch({ services, place, online, ai = null, now = () 
   const pages = useInfiniteQuery({
     queryKey: wordPagesKey(query),
     enabled: services !== null && !inMeaningMode,
-    placeholderData: keepPreviousData,
+    placeholderData: (previous, previousQuery) => (keepsPreviousList(previousQuery?.queryKey, query.place) ? previous : undefined),
     initialPageParam: 0,
     queryFn: ({ pageParam }): Promise<ItemPage> => services!.items.listMatchingItems(query, pageParam),
     getNextPageParam: (last: ItemPage) => last.nextOffset ?? undefined,

@@ -65,6 +65,51 @@ function headersOf(pairs: [string, string][]): Headers {
   return headers;
 }
 
+const encoder = new TextEncoder();
+
+// A form field's name or file name inside its quoted header parameter.
+function quoted(text: string): string {
+  return text.replace(/\r\n|\r|\n/g, "\r\n").replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22");
+}
+
+function boundary(): string {
+  const random = new Uint8Array(16);
+  crypto.getRandomValues(random);
+  return `----QuarnFormBoundary${[...random].map((b) => b.toString(16).padStart(2, "0")).join("")}`;
+}
+
+// multipart/form-data of the entries in their order. The web view refuses to read a form that
+// holds a file through a Request, so the body is made here from each part's own bytes.
+async function multipart(form: FormData): Promise<{ bytes: Uint8Array; contentType: string }> {
+  const mark = boundary();
+  const parts: Uint8Array[] = [];
+  for (const [name, value] of form) {
+    let head = `--${mark}\r\nContent-Disposition: form-data; name="${quoted(name)}"`;
+    if (typeof value === "string") {
+      parts.push(encoder.encode(`${head}\r\n\r\n`), encoder.encode(value.replace(/\r\n|\r|\n/g, "\r\n")), encoder.encode("\r\n"));
+    } else {
+      head += `; filename="${quoted(value.name)}"\r\nContent-Type: ${value.type || "application/octet-stream"}\r\n\r\n`;
+      parts.push(encoder.encode(head), new Uint8Array(await value.arrayBuffer()), encoder.encode("\r\n"));
+    }
+  }
+  parts.push(encoder.encode(`--${mark}--\r\n`));
+  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.byteLength, 0));
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.byteLength;
+  }
+  return { bytes, contentType: `multipart/form-data; boundary=${mark}` };
+}
+
+// The bytes and type of a form or file body, which the page's Request cannot read here; null
+// for the other bodies.
+async function ownBody(body: BodyInit | null | undefined): Promise<{ bytes: Uint8Array; contentType: string } | null> {
+  if (typeof FormData !== "undefined" && body instanceof FormData) return multipart(body);
+  if (typeof Blob !== "undefined" && body instanceof Blob) return { bytes: new Uint8Array(await body.arrayBuffer()), contentType: body.type };
+  return null;
+}
+
 // `publicOnly`: every connection of the request, redirects included, must reach a public
 // address (for addresses taken from fetched pages); the native side checks the resolved one.
 export interface ShellRequestInit extends RequestInit {
@@ -77,15 +122,16 @@ export async function fetch(input: string | URL | Request, init?: ShellRequestIn
 
   // The page's Request gives the address, method and body as the fetch standard reads them;
   // headers come from a Headers of our own, which keeps the ones a Request would drop.
-  const request = new Request(input, init);
+  const own = await ownBody(init?.body);
+  const request = new Request(input, own ? { ...init, body: null } : init);
   const headers = new Headers(input instanceof Request ? input.headers : undefined);
   if (init?.headers !== undefined) {
-    const own = new Headers(init.headers);
+    const given = new Headers(init.headers);
     for (const name of [...headers.keys()]) headers.delete(name);
-    own.forEach((value, name) => headers.set(name, value));
+    given.forEach((value, name) => headers.set(name, value));
   }
-  const body = request.body ? new Uint8Array(await request.arrayBuffer()) : null;
-  const contentType = request.headers.get("content-type");
+  const body = own ? own.bytes : request.body ? new Uint8Array(await request.arrayBuffer()) : null;
+  const contentType = own ? own.contentType || null : request.headers.get("content-type");
   if (body && contentType && !headers.has("content-type")) headers.set("content-type", contentType);
 
   let rid: number;

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { ItemContent } from "../../library/item-content";
-import { canOfferIndex, copyEntries, isLocalFilePath, tagMenuEntries, isUndoKey, kindCopyText, localFileOf, syncLabel, timerClock, toastLifetime, trayTitle, type TrayTimer } from "./item-action-rules";
+import { canOfferIndex, copyEntries, isLocalFilePath, tagMenuEntries, isUndoKey, kindCopyText, itemFileOf, localFileOf, syncLabel, timerClock, toastLifetime, trayTitle, type TrayTimer } from "./item-action-rules";
 
 const timer = (name: string, remainingSeconds: number, extra: Partial<TrayTimer> = {}): TrayTimer => ({ name, remainingSeconds, ready: false, running: true, ...extra });
 
@@ -60,8 +60,20 @@ describe("copy menu per kind", () => {
     expect(copyEntries(item(content)).map((e) => e.label)).toEqual(["Copy file", "Copy title"]);
   });
 
-  test("a remote picture is not a local file", () => {
-    expect(localFileOf({ kind: "image", src: "https://example.com/a.jpg", alt: "" } as ItemContent)).toBeNull();
+  test("a remote picture is not a local file, and is copied from its address", () => {
+    const content = { kind: "image", src: "https://example.com/a.jpg", alt: "" } as ItemContent;
+    expect(localFileOf(content)).toBeNull();
+    expect(copyEntries(item(content)).map((e) => e.label)).toEqual(["Copy image", "Copy title"]);
+    expect(copyEntries(item(content))[0]).toMatchObject({ id: "file", file: { url: "https://example.com/a.jpg", kind: "image" } });
+  });
+
+  test.each([
+    [{ kind: "document", name: "a", extension: "pdf", size: "1 KB", byteSize: 1, url: "http://example.com/a.pdf" }, { url: "http://example.com/a.pdf", kind: "file" }],
+    [{ kind: "image", src: "files/a.png", alt: "" }, { path: "files/a.png", kind: "image" }],
+    [{ kind: "image", src: "data:image/png;base64,AAAA", alt: "" }, null],
+    [{ kind: "image", src: "file:///etc/passwd", alt: "" }, null],
+  ])("the item file of %j is %j", (content, file) => {
+    expect(itemFileOf(content as ItemContent)).toEqual(file);
   });
 
   test("a link copies its link and title", () => {

@@ -20,14 +20,34 @@ export function isLocalFilePath(value: string): boolean {
   return LOCAL_FILE.test(value);
 }
 
+export interface RemoteFile {
+  url: string; // http or https
+  kind: ClipboardFileKind;
+}
+
+export type ItemFile = LocalFile | RemoteFile;
+
 // The picture of an image, the file of a document or audio item, a video's own file.
+function filePathOf(content: ItemContent): string | undefined {
+  if (content.kind === "image") return content.src;
+  if (content.kind === "document" || content.kind === "audio") return content.url;
+  if (content.kind === "video" && "videoFile" in content) return content.videoFile.url;
+  return undefined;
+}
+
 export function localFileOf(content: ItemContent): LocalFile | null {
-  let path: string | undefined;
-  if (content.kind === "image") path = content.src;
-  else if (content.kind === "document" || content.kind === "audio") path = content.url;
-  else if (content.kind === "video" && "videoFile" in content) path = content.videoFile.url;
+  const path = filePathOf(content);
   if (!path || !isLocalFilePath(path)) return null;
   return { path, kind: content.kind === "image" ? "image" : "file" };
+}
+
+// The item's file, kept in its folder or still at its address on the web.
+export function itemFileOf(content: ItemContent): ItemFile | null {
+  const local = localFileOf(content);
+  if (local) return local;
+  const path = filePathOf(content);
+  if (!path || !/^https?:\/\//i.test(path)) return null;
+  return { url: path, kind: content.kind === "image" ? "image" : "file" };
 }
 
 export interface CopyText {
@@ -66,7 +86,7 @@ export function kindCopyText(content: ItemContent): CopyText | null {
 }
 
 export type CopyEntry =
-  | { id: "file"; label: "Copy image" | "Copy file"; file: LocalFile }
+  | { id: "file"; label: "Copy image" | "Copy file"; file: ItemFile }
   | { id: "link"; label: "Copy link"; text: string }
   | { id: "title"; label: "Copy title"; text: string }
   | { id: "text"; label: string; text: string };
@@ -74,7 +94,7 @@ export type CopyEntry =
 // The "Copy" submenu in order; empty means the submenu is not shown.
 export function copyEntries(item: Pick<ItemRecord, "title" | "content" | "sourceAction">): CopyEntry[] {
   const entries: CopyEntry[] = [];
-  const file = localFileOf(item.content);
+  const file = itemFileOf(item.content);
   if (file) entries.push({ id: "file", label: file.kind === "image" ? "Copy image" : "Copy file", file });
   const link = itemSourceLink(item);
   if (link) entries.push({ id: "link", label: "Copy link", text: link });

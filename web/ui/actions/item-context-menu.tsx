@@ -24,7 +24,7 @@ import { libraryAiEnabledSetting } from "../../enrichment/ai-settings";
 import { canOfferIndex, copyEntries, localFileOf, type CopyEntry } from "./item-action-rules";
 import { CollectionMenuPicker, ReminderMenuPicker, TagMenuPicker } from "./item-menu-pickers";
 import { canShareQuotes, shareQuote } from "./quote-share";
-import { copyLibraryFile, COPY_FAILED_MESSAGE, COPY_FAILED_TITLE, defaultClipboardRoute, type ClipboardRoute } from "./item-clipboard";
+import { copyItemFile, COPY_FAILED_MESSAGE, COPY_FAILED_TITLE, defaultClipboardRoute, FILE_UNAVAILABLE_MESSAGE, NO_FILE_CLIPBOARD_MESSAGE, type ClipboardRoute } from "./item-clipboard";
 
 export const DELETE_ITEM_TITLE = "Delete this item forever?";
 export const DELETE_ITEM_MESSAGE = "This permanently removes this item and its files from your library. You can’t undo it.";
@@ -35,12 +35,13 @@ export function useCopyEntry(route: () => ClipboardRoute = defaultClipboardRoute
   return async (item: Pick<ItemRecord, "id" | "title">, entry: CopyEntry) => {
     try {
       const r = route();
-      if (entry.id === "file") await copyLibraryFile(item, entry.file, r);
+      if (entry.id === "file") await copyItemFile(item, entry.file, r);
       else await r.writeText(entry.text);
       play("copied");
     } catch (error) {
       const message = typeof error === "string" ? error : error instanceof Error ? error.message : "";
-      library.reportError(message === "This app cannot copy files to the clipboard." ? message : COPY_FAILED_MESSAGE, COPY_FAILED_TITLE);
+      const told = message === NO_FILE_CLIPBOARD_MESSAGE || message === FILE_UNAVAILABLE_MESSAGE;
+      library.reportError(told ? message : COPY_FAILED_MESSAGE, COPY_FAILED_TITLE);
     }
   };
 }
@@ -67,7 +68,7 @@ function countedLabel(label: string, count: number) {
   return (
     <span className="flex items-center gap-2">
       <span className="min-w-0 flex-1 truncate">{label}</span>
-      <span className="text-[12px] text-ink/40 tabular-nums group-data-[highlighted]/row:text-content-light/70">{count}</span>
+      <span className="text-[12px] text-ink/65 tabular-nums group-data-[highlighted]/row:text-content-light/70">{count}</span>
     </span>
   );
 }

@@ -34,7 +34,7 @@ export function CollectionMenuPicker({ item }: { item: MenuItem }) {
   const picker = useItemCollections(item);
   return (
     <PickerPanel className={cn("w-[260px] p-0", SOLID_HIGHLIGHT)} data-collection-menu-picker>
-      <ItemCollectionPicker {...picker} />
+      <ItemCollectionPicker {...picker} placeholder="Search collections…" />
     </PickerPanel>
   );
 }

@@ -78,3 +78,40 @@ test("Ctrl+Z does nothing for a toast without undo", () => {
   fireEvent.keyDown(window, { key: "z", ctrlKey: true });
   expect(undo).not.toHaveBeenCalled();
 });
+
+test("each notice shows only its own text and buttons: an error after an undo-able success, then a plain success", () => {
+  const handlers = { clearNotice: vi.fn(), undo: vi.fn(async () => true) };
+  const view = render(<NoticeToasts notice={{ tone: "success", title: "Archived" }} canUndo {...handlers} />);
+  act(() => vi.advanceTimersByTime(50));
+  expect(screen.getByRole("button", { name: "Undo" })).toBeTruthy();
+  expect(document.querySelector("[data-notice-shortcut]")?.textContent).toBe("Ctrl+Z");
+  expect(document.querySelector("[data-notice-countdown]")).toBeTruthy();
+
+  view.rerender(
+    <NoticeToasts notice={{ tone: "error", title: "Changes weren’t saved", description: "Couldn't finish saving the file." }} canUndo {...handlers} />,
+  );
+  for (let i = 0; i < 5; i += 1) act(() => vi.advanceTimersByTime(100));
+  expect(screen.queryByText("Archived")).toBeNull();
+  expect(screen.getByText("Couldn't finish saving the file.")).toBeTruthy();
+  expect(screen.getByRole("button", { name: "Dismiss" })).toBeTruthy();
+  expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
+  expect(document.querySelector("[data-notice-shortcut]")).toBeNull();
+  // Ctrl+Z under an error does not undo the earlier change.
+  fireEvent.keyDown(window, { key: "z", ctrlKey: true });
+  expect(handlers.undo).not.toHaveBeenCalled();
+  // Replacing a toast is no dismissal of the new notice.
+  expect(handlers.clearNotice).not.toHaveBeenCalled();
+
+  view.rerender(<NoticeToasts notice={{ tone: "success", title: "Added to Favorites" }} canUndo={false} {...handlers} />);
+  for (let i = 0; i < 5; i += 1) act(() => vi.advanceTimersByTime(100));
+  expect(screen.getByText("Added to Favorites")).toBeTruthy();
+  expect(screen.queryByText("Changes weren’t saved")).toBeNull();
+  expect(screen.queryByText("Couldn't finish saving the file.")).toBeNull();
+  expect(screen.queryByRole("button", { name: "Dismiss" })).toBeNull();
+  expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
+  // The plain toast keeps its own 4 seconds.
+  act(() => vi.advanceTimersByTime(3000));
+  expect(handlers.clearNotice).not.toHaveBeenCalled();
+  act(() => vi.advanceTimersByTime(1000));
+  expect(handlers.clearNotice).toHaveBeenCalledTimes(1);
+});

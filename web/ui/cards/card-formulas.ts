@@ -18,6 +18,19 @@ export function audioPillWidth(seconds: number, cardWidth: number): number {
   return Math.max(AUDIO_PILL_MIN_WIDTH, audioPillShare(seconds) * cardWidth);
 }
 
+/** The most bars the card's pill draws. */
+export const AUDIO_PILL_BARS = 28;
+
+/** Peaks fitted to at most `bars` bars, each the loudest of the peaks it stands for. */
+export function fittedPeaks(peaks: readonly number[], bars: number = AUDIO_PILL_BARS): number[] {
+  if (peaks.length <= bars) return [...peaks];
+  return Array.from({ length: bars }, (_, bar) => {
+    const start = Math.floor((bar * peaks.length) / bars);
+    const end = Math.max(start + 1, Math.floor(((bar + 1) * peaks.length) / bars));
+    return Math.max(...peaks.slice(start, end));
+  });
+}
+
 const FOUR_HOURS_MS = 4 * 60 * 60 * 1000;
 
 export function isEventOver(event: { startsAt: string; endsAt?: string }, now: Date): boolean {

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { ItemContent, ItemRecord } from "../../library/item-record";
 import { folderColour, folderPaperPoses } from "../collections/folder-colour";
-import { audioPillShare, audioPillWidth, compactCount, eventPassTimes, initials, isEventOver, linkCaption, postCaption, reminderTimeText } from "./card-formulas";
+import { audioPillShare, audioPillWidth, compactCount, fittedPeaks, eventPassTimes, initials, isEventOver, linkCaption, postCaption, reminderTimeText } from "./card-formulas";
 import { codeExcerpt } from "./code-excerpt";
 import { COVER_PATTERNS, coverPattern } from "./cover-pattern";
 import { itemKindLabel, itemPictureAddress, itemSourceLine } from "./item-picture";
@@ -155,4 +155,12 @@ test("folder colours and papers", () => {
   expect(folderColour("")).toBe("pink");
   expect(folderPaperPoses(3, true)[2]).toEqual({ x: -16, y: -11, rotate: -10 });
   expect(folderPaperPoses(2, false)[1]).toEqual({ x: 6, y: -4, rotate: 5 });
+});
+
+test.each([
+  [[0.1, 0.5, 0.3], 28, [0.1, 0.5, 0.3]],
+  [[0.1, 0.9, 0.2, 0.4], 2, [0.9, 0.4]],
+  [Array.from({ length: 120 }, (_, i) => (i === 119 ? 1 : 0.2)), 28, [...Array(27).fill(0.2), 1]],
+])("the card's waveform draws %j as %i bars at most", (peaks, bars, expected) => {
+  expect(fittedPeaks(peaks, bars)).toEqual(expected);
 });

@@ -1,9 +1,10 @@
 // Shared pieces of the cards: item file addresses, decoded titles, remote pictures that send no
 // referrer, the media frame, the cover backdrop and the kind icons.
 import { decodeHTML } from "entities";
-import { useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { ItemKind } from "../../library/item-kinds";
 import { itemFileUrl } from "../../library/native-command-bridge";
+import { knownMediaBase, mediaAddressOf, mediaBase } from "../../pages/shell";
 import { cn } from "../kit/class-names";
 import { Icon, icons, type IconData } from "../kit/icons";
 import { coverPattern } from "./cover-pattern";
@@ -16,6 +17,26 @@ export function resolvedAddress(item: { id: string }, address: string | undefine
   } catch {
     return address;
   }
+}
+
+/**
+ * The address an audio or video element plays from: item files through the shell's media
+ * server, which the media player can read; undefined until the shell has said where it is.
+ */
+export function useMediaAddress(item: { id: string }, address: string | undefined): string | undefined {
+  const resolved = resolvedAddress(item, address);
+  const [base, setBase] = useState(knownMediaBase);
+  const waiting = base === undefined && resolved !== undefined;
+  useEffect(() => {
+    if (!waiting) return;
+    let live = true;
+    void mediaBase().then((found) => live && setBase(found));
+    return () => {
+      live = false;
+    };
+  }, [waiting]);
+  if (resolved === undefined || base === undefined) return undefined;
+  return mediaAddressOf(resolved, base);
 }
 
 /** Text from pages and posts: character references decoded, shown as text. */

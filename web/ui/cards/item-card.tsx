@@ -121,7 +121,14 @@ export const ItemCard = memo(function ItemCard({ item, environment, inspected, s
       onPointerEnter={() => setHovered(true)}
       onPointerLeave={() => setHovered(false)}
     >
-      <div className={cn("pointer-events-none", kind === "audio" && outlined && "[&_[data-audio-pill]]:ring-2 [&_[data-audio-pill]]:ring-ring")}>
+      <div
+        className={cn(
+          "pointer-events-none",
+          kind === "audio" && outlined && "[&_[data-audio-pill]]:ring-2 [&_[data-audio-pill]]:ring-ring",
+          // The reminder chip stands above a note's or list's first line, not over it.
+          reminder && (kind === "note" || kind === "list") && "[&>[data-card-kind]]:pt-10",
+        )}
+      >
         <CardContent item={item} hovered={hovered} environment={environment} />
       </div>
       {outlined && kind !== "audio" ? <span aria-hidden className="pointer-events-none absolute -inset-[3px] rounded-[19px] ring-2 ring-ring" /> : null}
@@ -142,7 +149,7 @@ export const ItemCard = memo(function ItemCard({ item, environment, inspected, s
         onContextMenu={onContextMenu ? (event) => onContextMenu(item.id, event) : undefined}
       />
       {reminder ? (
-        <span className="pointer-events-none absolute left-2 top-2 z-20 flex items-center gap-1 rounded-full bg-canvas/90 px-2 py-0.5 text-[11px] font-medium text-ink shadow-sm">
+        <span data-reminder-chip className="pointer-events-none absolute left-2 top-2 z-20 flex items-center gap-1 rounded-full bg-canvas/90 px-2 py-0.5 text-[11px] font-medium text-ink shadow-sm">
           <Icon icon={icons.reminder} size={12} />
           {reminderTimeText(reminder.at, environment.now)}
         </span>

@@ -57,7 +57,7 @@ export function ItemPicker({ entries, placeholder, emptyText, onPick, onCreate, 
         }}
       />
       <div role="listbox" aria-label={placeholder} className="max-h-[320px] overflow-y-auto p-1.5">
-        {count === 0 ? <p className="px-3 py-4 text-center text-[13px] text-ink/50">{emptyText}</p> : null}
+        {count === 0 ? <p className="px-3 py-4 text-center text-[13px] text-ink/65">{emptyText}</p> : null}
         {ranked.map((entry, index) => (
           <button
             key={entry.id}
@@ -70,7 +70,7 @@ export function ItemPicker({ entries, placeholder, emptyText, onPick, onCreate, 
           >
             {entry.mark}
             <span className="min-w-0 flex-1 truncate">{entry.name}</span>
-            {entry.count !== undefined ? <span className="text-[12px] text-ink/45">{entry.count}</span> : null}
+            {entry.count !== undefined ? <span className="text-[12px] text-ink/65">{entry.count}</span> : null}
             {entry.picked ? <Icon icon={icons.check} size={14} /> : null}
           </button>
         ))}

@@ -30,7 +30,7 @@ export const ListRow = memo(function ListRow({
       data-kind={item.content.kind}
       className={cn("group relative grid h-[81px] grid-cols-[64px_minmax(0,1fr)_76px_90px_108px] items-center gap-3 rounded-xl px-2", (selected || inspected) && "bg-selection/60")}
     >
-      <span className="flex size-16 items-center justify-center overflow-hidden rounded-lg bg-ink/6 text-ink/55">
+      <span className="flex size-16 items-center justify-center overflow-hidden rounded-lg bg-ink/6 text-ink/65">
         {picture && !failed ? (
           <RemotePicture src={picture} onError={fail} className={cn("h-full w-full", book ? "object-contain" : "object-cover")} />
         ) : item.content.kind === "link" ? (
@@ -41,10 +41,10 @@ export const ListRow = memo(function ListRow({
       </span>
       <span className="min-w-0">
         <span className="block truncate text-[14px] font-semibold text-ink">{title}</span>
-        <span className="block truncate text-[12px] text-ink/55">{itemSourceLine(item)}</span>
+        <span className="block truncate text-[12px] text-ink/65">{itemSourceLine(item)}</span>
       </span>
-      <span className="truncate text-[12px] text-ink/60">{itemKindLabel(item)}</span>
-      <span className="text-[12px] text-ink/60">{dayjs(item.createdAt).format("MMM D")}</span>
+      <span className="truncate text-[12px] text-ink/65">{itemKindLabel(item)}</span>
+      <span className="text-[12px] text-ink/65">{dayjs(item.createdAt).format("MMM D")}</span>
       <span className="relative z-10 flex items-center justify-end gap-2">
         {item.indexState === "waiting" || item.indexState === "indexing" ? (
           <span role="img" aria-label={item.indexState === "waiting" ? "Waiting to be indexed" : "Indexing…"} className="size-2.5 rounded-full bg-summary-blue" />

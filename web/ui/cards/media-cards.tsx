@@ -43,7 +43,7 @@ export function ImageCard({ item, content }: { item: Item; content: ItemContentO
   const metadata = content.metadata;
   if (!picture || failed) {
     return (
-      <div data-card-kind="image" className="flex aspect-[4/3] w-full items-center justify-center rounded-2xl bg-ink/8 text-ink/45">
+      <div data-card-kind="image" className="flex aspect-[4/3] w-full items-center justify-center rounded-2xl bg-ink/8 text-ink/65">
         <Icon icon={icons.picture} size={28} />
       </div>
     );
@@ -156,7 +156,7 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
           )}
           <div className="min-w-0 flex-1">
             <p className="truncate text-[13px] font-semibold">{post.author}</p>
-            {post.date ? <p className="text-[11px] text-paper-foreground/55">{post.date}</p> : null}
+            {post.date ? <p className="text-[11px] text-paper-foreground/70">{post.date}</p> : null}
           </div>
           <SiteIcon url={`https://${PLATFORM_HOSTS.linkedin.main}/`} className="size-5 rounded-[4px]" />
         </div>
@@ -172,7 +172,7 @@ function LinkedInCard({ item, content }: { item: Item; content: Extract<PostCont
               <Icon icon={icons.fileText} size={18} />
             </span>
             <span className="min-w-0 flex-1">
-              <span className="block truncate text-[10px] font-semibold tracking-[0.08em] text-paper-foreground/55 uppercase">{decodedText(post.article.source)}</span>
+              <span className="block truncate text-[10px] font-semibold tracking-[0.08em] text-paper-foreground/70 uppercase">{decodedText(post.article.source)}</span>
               <span className="line-clamp-2 text-[12px] leading-snug font-semibold">{decodedText(post.article.title)}</span>
             </span>
           </div>

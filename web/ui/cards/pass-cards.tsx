@@ -1,4 +1,6 @@
 // The event pass, the place card, the GitHub cards and the document card.
+// KaTeX's stylesheet and fonts: formulas show their drawn copy only.
+import "katex/dist/katex.min.css";
 import { useEffect, useMemo, useState } from "react";
 import type { ItemContentOf } from "../../library/item-record";
 import { languageShares } from "../../library/display/card-text";
@@ -57,31 +59,31 @@ export function EventPass({ item, content, now }: { item: { id: string }; conten
           </svg>
         )}
         <div className="absolute left-3 top-3 flex w-12 flex-col items-center rounded-xl bg-[#fff]/95 py-1 text-[#1c1b19] shadow-sm">
-          <span className="text-[10px] font-bold uppercase text-[#e0443e]">{times.weekday}</span>
+          <span className="text-[10px] font-bold uppercase text-[#c8322c]">{times.weekday}</span>
           <span className="text-[19px] font-bold leading-none">{times.day}</span>
-          <span className="text-[10px] uppercase text-paper-foreground/60">{times.month}</span>
+          <span className="text-[10px] uppercase text-paper-foreground/70">{times.month}</span>
         </div>
       </div>
       <div className="px-4 pb-2 pt-3">
         <p className="line-clamp-3 text-[15px] font-bold uppercase leading-tight tracking-wide">{event.name}</p>
-        <p className="mt-1 truncate text-[12px] text-paper-foreground/60">{[event.subtitle, event.venue.name].filter(Boolean).join(" · ")}</p>
+        <p className="mt-1 truncate text-[12px] text-paper-foreground/70">{[event.subtitle, event.venue.name].filter(Boolean).join(" · ")}</p>
       </div>
       <div className="mx-4 border-t border-dashed border-paper-foreground/25" />
       <div className="flex items-end justify-between px-4 pb-3 pt-2 text-[11px]">
         {over ? (
           <div>
-            <p className="text-paper-foreground/50">You went</p>
+            <p className="text-paper-foreground/70">You went</p>
             <p className="font-semibold">{times.wentOn}</p>
           </div>
         ) : (
           <div>
-            <p className="text-paper-foreground/50">Starts</p>
+            <p className="text-paper-foreground/70">Starts</p>
             <p className="font-semibold">{times.startsAt}</p>
           </div>
         )}
         {!over && event.price ? (
           <div className="text-right">
-            <p className="text-paper-foreground/50">Price</p>
+            <p className="text-paper-foreground/70">Price</p>
             <p className="font-semibold">{event.price}</p>
           </div>
         ) : null}
@@ -105,13 +107,13 @@ export function PlaceCard({ item, content, dark }: { item: { id: string }; conte
         <>
           <RemotePicture src={map} onError={fail} className="absolute inset-0 h-full w-full object-cover" />
           {/* The static maps are asked for without their own attribution, so the card carries it. */}
-          <span data-map-attribution className="absolute bottom-1.5 right-2 text-[9px] text-ink/50">
+          <span data-map-attribution className="absolute bottom-1.5 right-2 text-[9px] text-ink/65">
             {MAP_ATTRIBUTION}
           </span>
         </>
       ) : (
         <div className="absolute inset-0 bg-[linear-gradient(var(--color-line)_1px,transparent_1px),linear-gradient(90deg,var(--color-line)_1px,transparent_1px)] bg-[size:28px_28px]">
-          <span className="absolute left-3 top-3 font-code text-[11px] text-ink/55">
+          <span className="absolute left-3 top-3 font-code text-[11px] text-ink/65">
             {coordinateLabel(place.coordinates.latitude, "latitude")} {coordinateLabel(place.coordinates.longitude, "longitude")}
           </span>
         </div>
@@ -126,7 +128,7 @@ export function PlaceCard({ item, content, dark }: { item: { id: string }; conte
         </span>
         <div className="min-w-0">
           <p className="truncate text-[13px] font-semibold">{placeName(place)}</p>
-          <p className="truncate text-[11px] text-ink/60">{detail}</p>
+          <p className="truncate text-[11px] text-ink/65">{detail}</p>
         </div>
       </div>
     </div>
@@ -307,7 +309,7 @@ export function DocumentCard({ item, content }: { item: { id: string; thumbnail?
         <span className="absolute inset-0 flex items-center justify-center text-[44px] font-bold text-paper-foreground/10">{format}</span>
       )}
       <div className="absolute inset-x-0 bottom-0 flex items-center gap-2 bg-gradient-to-t from-paper via-paper/90 to-transparent px-3.5 pb-3 pt-8">
-        <span className="rounded bg-paper-foreground/80 px-1.5 py-0.5 text-[10px] font-bold text-paper">{format}</span>
+        <span className="rounded-sm bg-paper-foreground/80 px-1.5 py-0.5 text-[10px] font-bold text-paper">{format}</span>
         <span className="min-w-0 truncate text-[12.5px] font-semibold text-paper-foreground">{content.name}</span>
       </div>
     </div>

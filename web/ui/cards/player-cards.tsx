@@ -5,8 +5,9 @@ import type { ItemContentOf } from "../../library/item-record";
 import { isWide, posterTime } from "../../library/display/card-text";
 import { Icon, icons } from "../kit/icons";
 import { cn } from "../kit/class-names";
-import { audioPillShare, AUDIO_PILL_MIN_WIDTH, remainingTime } from "./card-formulas";
-import { resolvedAddress } from "./card-support";
+import { AUDIO_PILL_BARS, audioPillShare, AUDIO_PILL_MIN_WIDTH, fittedPeaks, remainingTime } from "./card-formulas";
+import { releaseMedia } from "../item-pages/media-playback";
+import { resolvedAddress, useMediaAddress } from "./card-support";
 
 const HOVER_PLAY_DELAY_MS = 300;
 const videoRatios = new Map<string, number>();
@@ -26,8 +27,13 @@ export function VideoFileCard({
   hovered: boolean;
 }) {
   const source = resolvedAddress(item, content.videoFile.url) ?? "";
+  const media = useMediaAddress(item, content.videoFile.url);
   const poster = resolvedAddress(item, item.thumbnail);
   const video = useRef<HTMLVideoElement>(null);
+  useEffect(() => {
+    const element = video.current;
+    return () => releaseMedia(element);
+  }, []);
   const [ratio, setRatio] = useState(videoRatios.get(source) ?? 16 / 9);
   const [playing, setPlaying] = useState(false);
   const [muted, setMuted] = useState(true);
@@ -48,7 +54,7 @@ export function VideoFileCard({
     <div data-card-kind="video" className="relative w-full overflow-hidden rounded-2xl bg-[#000]" style={{ aspectRatio: String(ratio) }}>
       <video
         ref={video}
-        src={source}
+        src={media}
         poster={poster}
         muted={muted}
         loop
@@ -117,11 +123,19 @@ export function AudioCard({
   transcribing: boolean;
 }) {
   const audio = useRef<HTMLAudioElement>(null);
+  const source = useMediaAddress(item, content.url);
   const [playing, setPlaying] = useState(false);
   const [elapsed, setElapsed] = useState(0);
+  useEffect(() => {
+    const element = audio.current;
+    return () => {
+      if (playingAudio === element) playingAudio = null;
+      releaseMedia(element);
+    };
+  }, []);
   const duration = content.durationSeconds;
   const progress = duration > 0 ? elapsed / duration : 0;
-  const peaks = content.waveform.length > 0 ? content.waveform : Array(40).fill(0.2);
+  const peaks = fittedPeaks(content.waveform.length > 0 ? content.waveform : Array(AUDIO_PILL_BARS).fill(0.2));
   const transcript = content.transcript?.status === "done" ? content.transcript.text.slice(0, 120) : "";
   return (
     <div data-card-kind="audio" className="rounded-2xl bg-paper p-3 shadow-sm ring-1 ring-inset ring-ink/10">
@@ -144,19 +158,19 @@ export function AudioCard({
         >
           <Icon icon={playing ? icons.pause : icons.play} size={15} />
         </button>
-        <span aria-hidden className="flex h-6 min-w-0 flex-1 items-center gap-[2px]">
+        <span aria-hidden data-audio-waveform className="flex h-6 min-w-0 flex-1 items-center gap-[2px] overflow-hidden">
           {peaks.map((peak, index) => (
             <span
               key={index}
-              className={cn("min-w-[1.5px] flex-1 rounded-full", index / peaks.length < progress ? "bg-paper-foreground" : "bg-paper-foreground/30")}
+              className={cn("min-w-0 flex-1 rounded-full", index / peaks.length < progress ? "bg-paper-foreground" : "bg-paper-foreground/30")}
               style={{ height: `${Math.max(12, peak * 100)}%` }}
             />
           ))}
         </span>
-        <span className="shrink-0 text-[11px] tabular-nums text-paper-foreground/60">{clock(playing || elapsed > 0 ? elapsed : duration)}</span>
+        <span data-audio-time className="shrink-0 text-[11px] tabular-nums text-paper-foreground/70">{clock(playing || elapsed > 0 ? elapsed : duration)}</span>
         <audio
           ref={audio}
-          src={resolvedAddress(item, content.url)}
+          src={source}
           preload="none"
           onPlay={() => setPlaying(true)}
           onPause={() => setPlaying(false)}
@@ -168,7 +182,7 @@ export function AudioCard({
         />
       </div>
       {transcribing ? (
-        <p className="mt-2 flex items-center gap-1.5 px-1 text-[12px] text-paper-foreground/55">
+        <p className="mt-2 flex items-center gap-1.5 px-1 text-[12px] text-paper-foreground/70">
           <span className="size-2 animate-pulse rounded-full bg-paper-foreground/40" /> Transcribing…
         </p>
       ) : transcript ? (

@@ -42,11 +42,11 @@ export function QuoteCard({ quote, onClick, actionLabel = "Open quote" }: QuoteC
       >
         {quote.text}
       </p>
-      {quote.translation ? <p className="mt-3 line-clamp-3 text-[13px] italic text-paper-foreground/60">{quote.translation}</p> : null}
+      {quote.translation ? <p className="mt-3 line-clamp-3 text-[13px] italic text-paper-foreground/70">{quote.translation}</p> : null}
       {quote.by ? (
         <div className="mt-4 min-w-0">
           <p className="truncate text-[11px] font-bold uppercase tracking-[0.16em] text-paper-foreground">{quote.by}</p>
-          {quote.work ? <p className="truncate text-[12px] italic text-paper-foreground/55">{quote.work}</p> : null}
+          {quote.work ? <p className="truncate text-[12px] italic text-paper-foreground/70">{quote.work}</p> : null}
         </div>
       ) : null}
     </>

@@ -1,4 +1,6 @@
 // Cards whose content is text: notes, lists, code snippets and articles.
+// KaTeX's stylesheet and fonts: formulas show their drawn copy only.
+import "katex/dist/katex.min.css";
 import type { ItemContentOf } from "../../library/item-record";
 import { fittedFontSize } from "../../library/display/durations";
 import { noteMarkdownTree } from "../../documents/markdown/note-markdown";
@@ -25,7 +27,7 @@ export function NoteCard({ content }: { content: ItemContentOf<"note"> }) {
   return (
     <div
       data-card-kind="note"
-      className={cn("relative max-h-[360px] overflow-hidden rounded-2xl p-5 text-[#2b2722] shadow-sm", NOTE_BACKGROUNDS[content.note.palette ?? "sand"])}
+      className={cn("relative max-h-[360px] overflow-hidden rounded-2xl p-5 text-ink shadow-sm", NOTE_BACKGROUNDS[content.note.palette ?? "sand"])}
     >
       <span aria-hidden className="absolute right-0 top-0 h-[22px] w-[22px] rounded-bl-lg bg-[#000]/10" style={{ clipPath: "polygon(0 0, 100% 100%, 0 100%)" }} />
       {text ? (
@@ -33,7 +35,7 @@ export function NoteCard({ content }: { content: ItemContentOf<"note"> }) {
           <MarkdownTreeView tree={noteMarkdownTree(text)} />
         </div>
       ) : (
-        <p className="text-[15px] font-semibold opacity-60">Untitled note</p>
+        <p className="text-[15px] font-semibold opacity-65">Untitled note</p>
       )}
     </div>
   );
@@ -42,7 +44,7 @@ export function NoteCard({ content }: { content: ItemContentOf<"note"> }) {
 export function ListCard({ title, content }: { title: string; content: ItemContentOf<"list"> }) {
   return (
     <div data-card-kind="list" className="rounded-2xl bg-list-paper p-5 text-ink shadow-sm">
-      <p className="text-[11px] font-semibold uppercase tracking-[0.12em] opacity-50">A little list</p>
+      <p className="text-[11px] font-semibold uppercase tracking-[0.12em] opacity-65">A little list</p>
       <p className="mt-1 line-clamp-2 text-[17px] font-semibold leading-tight">{title}</p>
       <ul className="mt-3 space-y-1.5 text-[13.5px]">
         {content.entries.slice(0, 5).map((entry) => (
@@ -50,7 +52,7 @@ export function ListCard({ title, content }: { title: string; content: ItemConte
             <span aria-hidden className={cn("mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border", entry.checked ? "border-transparent bg-ink text-list-paper" : "border-ink/30")}>
               {entry.checked ? <Icon icon={icons.check} size={11} /> : null}
             </span>
-            <span className={cn("min-w-0 break-words", entry.checked && "line-through opacity-50")}>{entry.text}</span>
+            <span className={cn("min-w-0 break-words", entry.checked && "line-through opacity-65")}>{entry.text}</span>
           </li>
         ))}
       </ul>
@@ -115,11 +117,11 @@ export function ArticleCard({ item, content }: { item: { id: string }; content: 
   return (
     <div data-card-kind="article" className="overflow-hidden rounded-2xl bg-paper text-paper-foreground shadow-sm ring-1 ring-inset ring-ink/10">
       <div className="p-5">
-        {article.publication ? <p className="text-[11px] font-semibold uppercase tracking-[0.14em] text-paper-foreground/55 [font-variant:small-caps]">{decodedText(article.publication)}</p> : null}
+        {article.publication ? <p className="text-[11px] font-semibold uppercase tracking-[0.14em] text-paper-foreground/70 [font-variant:small-caps]">{decodedText(article.publication)}</p> : null}
         <p className="mt-2 font-editorial font-semibold leading-[1.15]" style={{ fontSize: fittedFontSize(title, 20, 20, 40) }}>
           {title}
         </p>
-        <p className="mt-2 text-[12px] text-paper-foreground/55">{article.readingMinutes} min read</p>
+        <p className="mt-2 text-[12px] text-paper-foreground/70">{article.readingMinutes} min read</p>
       </div>
       {picture ? (
         <div className="relative aspect-video w-full bg-paper-foreground/5">

@@ -2,10 +2,12 @@
 // name and description fields, and a delete mode that asks with "Keep" focused.
 import { useEffect, useRef, useState } from "react";
 import type { CollectionSummary } from "../../library/collection-repository";
+import type { LibraryItem } from "../../library/item-rows";
 import { AppButton } from "../kit/buttons";
 import { cn } from "../kit/class-names";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../kit/dialog";
 import { deleteCollectionText } from "../views/collection-browser";
+import { PreviewThumb } from "../views/collection-browser-view";
 import { FolderDrawing } from "./folder-mark";
 import {
   canSaveCollection,
@@ -20,12 +22,14 @@ export interface CollectionEditorProps {
   // null: a new collection.
   collection: CollectionSummary | null;
   itemCount: number;
+  // The collection's first items, drawn as the folder's papers.
+  previews?: readonly LibraryItem[];
   onSave(collection: CollectionSummary): void;
   onDelete(collection: CollectionSummary): void;
   onClose(): void;
 }
 
-export function CollectionEditor({ collection, itemCount, onSave, onDelete, onClose }: CollectionEditorProps) {
+export function CollectionEditor({ collection, itemCount, previews = [], onSave, onDelete, onClose }: CollectionEditorProps) {
   const [name, setName] = useState(collection?.name ?? "");
   const [description, setDescription] = useState(collection?.description ?? "");
   const [deleting, setDeleting] = useState(false);
@@ -63,12 +67,13 @@ export function CollectionEditor({ collection, itemCount, onSave, onDelete, onCl
           )}
         >
           {deleting ? <div aria-hidden className="absolute inset-x-4 bottom-0 h-16 rounded-full bg-destructive/40 blur-2xl" /> : null}
-          <FolderDrawing collectionId={collection?.id ?? "new"} papers={[]} open={false} label={<span className="truncate text-[13px] font-semibold">{name.trim() || "Untitled"}</span>} />
+          <FolderDrawing collectionId={collection?.id ?? "new"} papers={previews.slice(0, 3).map((item) => <PreviewThumb key={item.id} item={item} />)}
+            open={false} label={<span className="truncate text-[13px] font-semibold">{name.trim() || "Untitled"}</span>} />
         </div>
         {deleting && collection ? (
           <div className="mt-4 text-center">
             <p className="text-[15px] font-semibold">{`Delete “${collection.name}”?`}</p>
-            <p className="mt-1 text-[13px] text-ink/60">{deleteCollectionText(itemCount)}</p>
+            <p className="mt-1 text-[13px] text-ink/65">{deleteCollectionText(itemCount)}</p>
             <div className="mt-4 flex justify-center gap-2">
               <AppButton ref={keepRef} onClick={() => setDeleting(false)}>
                 Keep

@@ -30,6 +30,7 @@ export function FolderDrawing({ collectionId, papers, label, open }: { collectio
           .map((paper, index) => (
             <motion.div
               key={index}
+              data-folder-paper
               className="absolute inset-0 overflow-hidden rounded-lg bg-paper shadow-md ring-1 ring-[#000]/5"
               initial={false}
               animate={{ x: `${poses[index].x}%`, y: `${poses[index].y}%`, rotate: poses[index].rotate }}

@@ -39,11 +39,16 @@ export function useItemCollections(item: { id: string; collectionIds: readonly s
   return { collections, entries, toggle };
 }
 
-export function ItemCollectionPicker({ collections, entries, toggle }: ReturnType<typeof useItemCollections>) {
+export function ItemCollectionPicker({
+  collections,
+  entries,
+  toggle,
+  placeholder = "Find or create a collection",
+}: ReturnType<typeof useItemCollections> & { placeholder?: string }) {
   return (
     <ItemPicker
       entries={entries}
-      placeholder="Search collections…"
+      placeholder={placeholder}
       emptyText={collections.length === 0 ? "No collections yet. Type a name to make one." : "No collection by that name"}
       onPick={(entry) => {
         const collection = collections.find((candidate) => candidate.id === entry.id);

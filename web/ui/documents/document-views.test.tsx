@@ -4,6 +4,7 @@
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
 import { markdownToTree, type MarkdownTree } from "../../documents/markdown";
+import { markdownTreeCache } from "../../documents/markdown-tree-cache";
 import { CsvDocumentView } from "./csv-document-view";
 import { DocumentTable } from "./document-table";
 import { MarkdownDocumentView } from "./markdown-document-view";
@@ -59,6 +60,26 @@ test("links never navigate: a heading target scrolls to it, any other goes to on
   expect(clicks).toEqual([false, false, false]);
   expect(scrolled).toHaveBeenCalledWith({ behavior: "smooth", block: "start" });
   expect(opened).toEqual(["https://example.org", "/etc/passwd"]);
+});
+
+test("a long document shows its top at once and the rest in order over the next frames, busy until the last part", async () => {
+  const markdown = Array.from({ length: 400 }, (_, i) => `## Section ${i + 1}\n\nText of *section* ${i + 1}.\n`).join("\n");
+  const tree = await markdownToTree(markdown);
+  markdownTreeCache.set(markdown, tree);
+  const view = render(<MarkdownDocumentView markdown={markdown} onOpenLink={() => undefined} />);
+  const container = view.container.querySelector(".markdown-document")!;
+  const headings = () => [...container.querySelectorAll("h2")].map((heading) => heading.textContent);
+  const first = headings().length;
+  expect(first).toBeGreaterThan(0);
+  expect(first).toBeLessThan(400);
+  expect(container.getAttribute("aria-busy")).toBe("true");
+  const seen = [first];
+  await waitFor(() => {
+    seen.push(headings().length);
+    expect(container.getAttribute("aria-busy")).toBe("false");
+  }, { timeout: 30000 });
+  expect(headings()).toEqual(Array.from({ length: 400 }, (_, i) => `Section ${i + 1}`));
+  expect(seen).toEqual([...seen].sort((a, b) => a - b));
 });
 
 test("a Mermaid element id keeps only ASCII letters, digits and dashes", () => {

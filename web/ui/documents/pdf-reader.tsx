@@ -22,6 +22,14 @@ export interface PdfReaderProps {
   url: string;
   previewImage?: string;
   assetsUrl?: string;
+  /** Saves the file under the download name; answers the sentence that says where. */
+  onDownload?(fileName: string): Promise<string>;
+  /** Opens the original file in the desktop's application for it. */
+  onOpenOriginal?(): Promise<void>;
+}
+
+function failureText(error: unknown): string {
+  return typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
 }
 
 async function openPdf(url: string, assetsUrl: string, signal: AbortSignal) {
@@ -102,8 +110,14 @@ const PdfPage = memo(function PdfPage({
   );
 });
 
-export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_ASSETS_URL }: PdfReaderProps) {
+export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_ASSETS_URL, onDownload, onOpenOriginal }: PdfReaderProps) {
   const layout = usePdfPageLayout();
+  const [said, setSaid] = useState<string | null>(null);
+  const download = () => {
+    if (!onDownload) return downloadPdf(url, title);
+    setSaid(null);
+    onDownload(pdfDownloadName(title)).then(setSaid, (error: unknown) => setSaid(failureText(error)));
+  };
   const { loadPageSizes, setCurrentPage } = layout;
   const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
   const [failed, setFailed] = useState(false);
@@ -147,7 +161,18 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
         {failed ? (
           <div role="alert" className="mx-auto mt-24 flex max-w-[420px] flex-col items-center gap-2 rounded-2xl bg-paper p-8 text-center shadow-lg ring-1 ring-ink/10">
             <p className="text-[15px] font-semibold text-ink">This document couldn’t be loaded.</p>
-            <a href={url} target="_blank" rel="noreferrer noopener" className="text-[13px] text-accent underline">
+            <a
+              href={url}
+              target="_blank"
+              rel="noreferrer noopener"
+              className="text-[13px] text-accent underline"
+              onClick={(event) => {
+                if (!onOpenOriginal) return;
+                event.preventDefault();
+                setSaid(null);
+                onOpenOriginal().catch((error: unknown) => setSaid(failureText(error)));
+              }}
+            >
               Open the original PDF
             </a>
           </div>
@@ -157,7 +182,7 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
               <div
                 key={index}
                 data-page-number={index + 1}
-                className="pdf-page relative shrink-0 bg-white shadow-[0_1px_8px_rgb(0_0_0/0.16)]"
+                className="pdf-page relative shrink-0 bg-content-light shadow-[0_1px_8px_rgb(0_0_0/0.16)]"
                 style={{ width, height: Math.round(width * ratio) }}
               >
                 {pdf && drawn.has(index + 1) ? (
@@ -166,7 +191,7 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
               </div>
             ))}
             {previewImage && !firstDrawn ? (
-              <img src={previewImage} alt="" aria-hidden className="pointer-events-none absolute top-8 z-10 bg-white shadow-md" style={{ width }} />
+              <img src={previewImage} alt="" aria-hidden className="pointer-events-none absolute top-8 z-10 bg-content-light shadow-md" style={{ width }} />
             ) : null}
           </div>
         ) : null}
@@ -175,10 +200,15 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
         type="button"
         aria-label={`Download ${title}`}
         className="absolute top-3 right-4 flex size-9 items-center justify-center rounded-full bg-paper/90 text-ink/75 shadow ring-1 ring-ink/10 hover:text-ink"
-        onClick={() => downloadPdf(url, title)}
+        onClick={download}
       >
         <Icon icon={icons.download} size={16} />
       </button>
+      {said ? (
+        <p role="status" data-pdf-reader-status className="absolute top-14 right-4 max-w-[320px] rounded-xl bg-paper/95 px-3 py-2 text-[12.5px] text-ink/80 shadow ring-1 ring-ink/10">
+          {said}
+        </p>
+      ) : null}
       <div className="pointer-events-none absolute inset-x-0 bottom-4 flex justify-center">
         <PdfZoomControls controls={layout.controls} />
       </div>

@@ -38,7 +38,7 @@ export function SheetViewer({ path, onOpenFile, fallback }: SheetViewerProps) {
       {list.length > 1 || sheet?.isCut ? (
         <div className="flex items-center gap-3 px-5 py-2">
           {sheet?.isCut ? (
-            <p className="flex items-center gap-2 text-[12px] text-ink/60">
+            <p className="flex items-center gap-2 text-[12px] text-ink/65">
               First 4,096 rows
               <button type="button" className="rounded-full bg-ink/6 px-2.5 py-0.5 text-[12px] text-ink/80 hover:bg-ink/10" onClick={onOpenFile}>
                 Open in another app
@@ -64,9 +64,9 @@ export function SheetViewer({ path, onOpenFile, fallback }: SheetViewerProps) {
         </div>
       ) : null}
       {ready ? (
-        <iframe key={chosen} title={sheet.name || "Sheet"} sandbox="" srcDoc={sheet.html} className="min-h-0 w-full flex-1 border-0 bg-white" />
+        <iframe key={chosen} title={sheet.name || "Sheet"} sandbox="" srcDoc={sheet.html} className="min-h-0 w-full flex-1 border-0 bg-content-light" />
       ) : (
-        <p className="py-16 text-center text-[14px] text-ink/55">Opening…</p>
+        <p className="py-16 text-center text-[14px] text-ink/65">Opening…</p>
       )}
     </div>
   );

@@ -103,7 +103,7 @@ export function WordDocumentView({ document: data, onText, onOpenLink }: WordDoc
       {failed ? (
         <div className="flex flex-col items-center gap-1 py-16 text-center outline-none">
           <p className="document-unreadable">Can’t draw this document</p>
-          {failed.sentence ? <p className="text-[13px] text-ink/60">{failed.sentence}</p> : null}
+          {failed.sentence ? <p className="text-[13px] text-ink/65">{failed.sentence}</p> : null}
         </div>
       ) : null}
       <div ref={innerRef} hidden={failed !== null} />

@@ -100,6 +100,17 @@ export function CodeThemePicker({ value, onChange, onPreview }: CodeThemePickerP
   const current = resolveCodeTheme(value);
   const shown = pickerThemes(themes, search, tone);
   const searching = search.trim() !== "";
+  const [listShown, setListShown] = useState<HTMLDivElement | null>(null);
+
+  // The current card scrolls into view once the list has its height: the popover gets its
+  // available height only after it was placed, so at mount the list cannot scroll yet.
+  useEffect(() => {
+    if (!listShown || typeof ResizeObserver === "undefined") return;
+    const reveal = () => listShown.querySelector<HTMLElement>("[aria-selected='true']")?.scrollIntoView?.({ block: "nearest" });
+    const observer = new ResizeObserver(reveal);
+    observer.observe(listShown);
+    return () => observer.disconnect();
+  }, [listShown]);
 
   const changeOpen = (next: boolean) => {
     setOpen(next);
@@ -154,9 +165,13 @@ export function CodeThemePicker({ value, onChange, onPreview }: CodeThemePickerP
               </button>
             ))}
           </div>
-          <div role="listbox" aria-label="Code themes" className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-0.5">
+          <div
+            ref={setListShown}
+            role="listbox"
+            aria-label="Code themes"
+            className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-0.5">
             {shown.length === 0 ? (
-              <p className="p-3 text-center text-[12px] text-ink/55">No theme by that name</p>
+              <p className="p-3 text-center text-[12px] text-ink/65">No theme by that name</p>
             ) : (
               shown.map((theme) => (
                 <ThemeCard

@@ -95,6 +95,9 @@ export async function createCodeEditor(container: HTMLElement, initial: CodeEdit
     readOnly: props.disabled ?? false,
     placeholder: props.placeholder ?? CODE_PLACEHOLDER,
     ariaLabel: codeEditorLabel(props.filename),
+    // The engine's own paste handling reads the clipboard's items after the paste event, which
+    // this web view no longer answers: the text area's plain-text paste inserts the text.
+    pasteAs: { enabled: false },
   });
 
   let applying = false;

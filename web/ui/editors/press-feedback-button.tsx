@@ -21,7 +21,7 @@ export const pressFeedbackButtonClasses = cva(
         default: "bg-ink text-canvas hover:opacity-90",
         secondary: "bg-ink/8 text-ink hover:bg-ink/12",
         flat: "bg-ink/6 text-ink hover:bg-ink/10",
-        "flat-light": "bg-white/12 text-white hover:bg-white/18",
+        "flat-light": "bg-content-light/12 text-content-light hover:bg-content-light/18",
         "flat-destructive": "bg-destructive/10 text-destructive-text hover:bg-destructive/15",
         outline: "border border-ink/15 bg-transparent text-ink hover:bg-ink/5",
         ghost: "bg-transparent text-ink hover:bg-ink/6",

@@ -2,7 +2,7 @@
 // change, and takes outside changes without reporting them back.
 import type { Editor } from "@tiptap/core";
 import { useEditor } from "@tiptap/react";
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { looksLikeMarkdown } from "./looks-like-markdown";
 import { markdownExtensions } from "./markdown-extensions";
 
@@ -78,6 +78,13 @@ export function useMarkdownEditor(
     [placeholder, label, surfaceClass],
   );
   editorRef.current = editor;
+
+  // The loaded content settles before anything else can begin a transaction on it (the focus
+  // at mount, in this web view, dispatches one of its own in the middle of its command): a
+  // transaction begun on the unsettled document would not apply to the settled one.
+  useLayoutEffect(() => {
+    if (editor && !editor.isDestroyed) settle(editor, quiet);
+  }, [editor]);
 
   useEffect(() => {
     if (!editor || editor.isDestroyed || markdown === lastProduced.current) return;

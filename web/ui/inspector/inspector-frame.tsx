@@ -25,7 +25,7 @@ export function InspectorFrame({ label, bar, onClose, footer, children }: Inspec
             type="button"
             aria-label="Hide inspector"
             onClick={onClose}
-            className="inline-flex size-7 items-center justify-center rounded-[7px] text-ink/60 outline-none hover:bg-ink/8 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue"
+            className="inline-flex size-7 items-center justify-center rounded-[7px] text-ink/65 outline-none hover:bg-ink/8 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue"
           >
             <Icon icon={icons.sidebarRight} size={16} />
           </button>
@@ -54,7 +54,7 @@ export interface InspectorSectionProps {
 export function InspectorSection({ title, detail, label, children, className }: InspectorSectionProps) {
   return (
     <section aria-label={label ?? (typeof title === "string" ? title : undefined)} className={cn("flex flex-col gap-2 border-t border-ink/8 px-4 py-3", className)}>
-      <header className="flex items-center justify-between gap-2 text-[11px] font-semibold tracking-wide text-ink/55 uppercase">
+      <header className="flex items-center justify-between gap-2 text-[11px] font-semibold tracking-wide text-ink/65 uppercase">
         <span className="min-w-0 truncate">{title}</span>
         {detail !== undefined ? <span className="shrink-0 font-medium tracking-normal normal-case">{detail}</span> : null}
       </header>

@@ -3,8 +3,8 @@
 import { useRef, useState } from "react";
 import type { LibraryItem } from "../../library/item-rows";
 import { useLibraryContext } from "../../library/library-context";
-import { localFileOf } from "../actions/item-action-rules";
-import { copyLibraryFile, defaultClipboardRoute } from "../actions/item-clipboard";
+import { itemFileOf } from "../actions/item-action-rules";
+import { copyItemFile, defaultClipboardRoute, FILE_UNAVAILABLE_MESSAGE } from "../actions/item-clipboard";
 import { canShareQuotes, shareQuote } from "../actions/quote-share";
 import { itemSourceLink } from "../cards/item-picture";
 import { ConfirmSheet } from "../kit/confirm-sheet";
@@ -52,16 +52,19 @@ export function ItemFooter({ item, onLeave }: { item: LibraryItem; onLeave(): vo
   const [linkCopied, flagLink] = useFlag();
   const [confirming, setConfirming] = useState<null | "trash" | "delete">(null);
   const asset = itemAsset(item);
-  const file = localFileOf(item.content);
+  const file = itemFileOf(item.content);
   const link = itemSourceLink(item);
   const host = link ? sourceHost(item) : undefined;
   const route = defaultClipboardRoute();
 
   const copyAsset = () => {
     const kind = asset?.kind ?? "file";
-    const fail = () => library.reportError(`Quarn couldn’t copy the ${kind.toLowerCase()}. Try again when it is available.`, `Couldn’t copy ${kind.toLowerCase()}`);
+    const fail = (error?: unknown) => {
+      const unavailable = error instanceof Error && error.message === FILE_UNAVAILABLE_MESSAGE;
+      library.reportError(unavailable ? FILE_UNAVAILABLE_MESSAGE : `Quarn couldn’t copy the ${kind.toLowerCase()}. Try again when it is available.`, `Couldn’t copy ${kind.toLowerCase()}`);
+    };
     if (!file) return fail();
-    copyLibraryFile(item, file, route).then(
+    copyItemFile(item, file, route).then(
       () => {
         play("copied");
         flagAsset();

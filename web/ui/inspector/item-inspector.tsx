@@ -54,7 +54,7 @@ export function ItemInspector({ onClose, onNewItem, suggestCollections }: ItemIn
         <InspectorBoundary
           fallback={
             <InspectorFrame label={INSPECTOR_LABELS[panel.panel]} bar={null} onClose={onClose}>
-              <p className="px-4 py-10 text-center text-[13px] text-ink/55">{panel.panel === "item" ? ITEM_MISSING : "Nothing to show."}</p>
+              <p className="px-4 py-10 text-center text-[13px] text-ink/65">{panel.panel === "item" ? ITEM_MISSING : "Nothing to show."}</p>
             </InspectorFrame>
           }
         >

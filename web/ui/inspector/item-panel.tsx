@@ -52,7 +52,7 @@ function Preview({ item }: { item: LibraryItem }) {
     return <img src={address} alt="" referrerPolicy="no-referrer" onError={() => setFailed(true)} className="max-h-[156px] w-full rounded-[10px] object-cover" />;
   if (item.content.kind === "place") return <PlaceCategoryTile place={item.content.place} />;
   return (
-    <div className="flex size-14 items-center justify-center rounded-[14px] bg-ink/8 text-ink/60" data-kind-tile={item.content.kind}>
+    <div className="flex size-14 items-center justify-center rounded-[14px] bg-ink/8 text-ink/65" data-kind-tile={item.content.kind}>
       <KindIcon kind={item.content.kind as ItemKind} size={26} />
     </div>
   );
@@ -71,7 +71,7 @@ function Summary({ text, reducedMotion }: { text: string; reducedMotion: boolean
     >
       <header className="mb-1 flex items-baseline gap-1.5 text-[11px] font-semibold">
         <span>TL;DR</span>
-        <span className="text-ink/50">AI summary</span>
+        <span className="text-ink/65">AI summary</span>
       </header>
       <motion.p layout={!reducedMotion} transition={{ type: "spring", stiffness: 260, damping: 32 }} className={cn("text-[12px] leading-[1.5] text-ink/80", !open && "line-clamp-4")}>
         {text}
@@ -95,13 +95,13 @@ function KindExtras({ item }: { item: LibraryItem }) {
     return (
       <InspectorSection title="When">
         <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-[12px]">
-          <dt className="text-ink/50">Date</dt>
+          <dt className="text-ink/65">Date</dt>
           <dd className="text-right">{starts.format("ddd D MMM YYYY")}</dd>
-          <dt className="text-ink/50">Starts</dt>
+          <dt className="text-ink/65">Starts</dt>
           <dd className="text-right">{starts.format("hh:mm A")}</dd>
           {ends ? (
             <>
-              <dt className="text-ink/50">Ends</dt>
+              <dt className="text-ink/65">Ends</dt>
               <dd className="text-right">{ends.format("hh:mm A")}</dd>
             </>
           ) : null}
@@ -185,7 +185,7 @@ function ItemInfo(props: ItemPanelProps & { item: LibraryItem }) {
       <div className="flex flex-col gap-2 px-4 pt-1 pb-3">
         <Preview item={item} />
         <h2 className="line-clamp-3 text-[15px] leading-[1.3] font-semibold">{decodeHTML(item.title)}</h2>
-        <p className="flex items-center gap-1.5 truncate text-[12px] text-ink/55">
+        <p className="flex items-center gap-1.5 truncate text-[12px] text-ink/65">
           <KindIcon kind={item.content.kind as ItemKind} size={12} className="shrink-0" />
           <span className="truncate">{headerLine(item)}</span>
         </p>
@@ -224,7 +224,7 @@ export function ItemPanel(props: ItemPanelProps) {
           type="button"
           aria-pressed={tab === choice}
           onClick={() => setTab(choice)}
-          className={cn("h-6 rounded-[6px] px-2 text-[12px] font-medium", tab === choice ? "bg-ink/10 text-ink" : "text-ink/55 hover:text-ink")}
+          className={cn("h-6 rounded-[6px] px-2 text-[12px] font-medium", tab === choice ? "bg-ink/10 text-ink" : "text-ink/65 hover:text-ink")}
         >
           {choice === "info" ? "Info" : "Transcript"}
         </button>
@@ -236,7 +236,7 @@ export function ItemPanel(props: ItemPanelProps) {
 
   let body;
   if (stored.isPending && services !== null) body = <div className="flex justify-center py-10"><Spinner label="Loading the item" /></div>;
-  else if (!item) body = <p className="px-4 py-10 text-center text-[13px] text-ink/55">{ITEM_MISSING}</p>;
+  else if (!item) body = <p className="px-4 py-10 text-center text-[13px] text-ink/65">{ITEM_MISSING}</p>;
   else
     body = (
       <AnimatePresence mode="wait" initial={false}>

@@ -14,8 +14,8 @@ import type { DetailRow } from "./inspector-rules";
 import { createTagLabel, tagFieldOptions, tagToAddOnEnter } from "./tag-field-rules";
 
 const chipClasses = "inline-flex h-7 max-w-full items-center gap-1.5 rounded-full bg-ink/6 pr-1 pl-2.5 text-[12px] font-medium";
-const removeClasses = "inline-flex size-5 items-center justify-center rounded-full text-ink/45 outline-none hover:bg-ink/10 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue";
-const addClasses = "inline-flex h-7 items-center gap-1 rounded-full border border-dashed border-ink/20 px-2.5 text-[12px] text-ink/60 outline-none hover:bg-ink/5 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue";
+const removeClasses = "inline-flex size-5 items-center justify-center rounded-full text-ink/65 outline-none hover:bg-ink/10 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue";
+const addClasses = "inline-flex h-7 items-center gap-1 rounded-full border border-dashed border-ink/20 px-2.5 text-[12px] text-ink/65 outline-none hover:bg-ink/5 hover:text-ink focus-visible:ring-2 focus-visible:ring-tint-blue";
 
 export function CollectionsSection({ item }: { item: LibraryItem }) {
   const picker = useItemCollections(item);
@@ -187,7 +187,7 @@ export function DetailsSection({ rows }: { rows: readonly DetailRow[] }) {
       <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1.5 text-[12px]">
         {rows.map((row) => (
           <div key={row.label} className="contents" data-detail-row={row.label}>
-            <dt className="text-ink/50">{row.label}</dt>
+            <dt className="text-ink/65">{row.label}</dt>
             <dd className="min-w-0 truncate text-right text-ink/85" title={row.value}>
               {row.value}
             </dd>

@@ -64,7 +64,7 @@ export function KindsBar({ shares, reducedMotion, picked, onPick }: KindsBarProp
               <span className="size-2 shrink-0 rounded-full" style={{ background: KIND_COLOURS[entry.kind] ?? "var(--color-ink)" }} />
               <span className="min-w-0 flex-1 truncate text-left">{kindName(entry.kind)}</span>
               {picked?.has(entry.kind) ? <Icon icon={icons.check} size={12} /> : null}
-              <span className="text-ink/50 tabular-nums">{entry.count}</span>
+              <span className="text-ink/65 tabular-nums">{entry.count}</span>
             </>
           );
           return (

@@ -79,7 +79,7 @@ export function SuggestionsSection({ item, aiOn, online, suggest, reducedMotion 
 
   return (
     <section aria-label="Collections suggested by AI" className="flex flex-col gap-2 border-t border-ink/8 px-4 py-3">
-      <header className="flex items-center justify-between gap-2 text-[11px] font-semibold tracking-wide text-ink/55 uppercase">
+      <header className="flex items-center justify-between gap-2 text-[11px] font-semibold tracking-wide text-ink/65 uppercase">
         <span className={cn("inline-flex items-center gap-1.5", state === "thinking" && "inspector-thinking")}>
           <Icon icon={icons.sparkles} size={12} />
           {state === "thinking" ? "Thinking…" : "Suggested by AI"}
@@ -89,7 +89,7 @@ export function SuggestionsSection({ item, aiOn, online, suggest, reducedMotion 
           aria-expanded={expanded}
           aria-label={expanded ? "Hide suggestions" : "Show suggestions"}
           onClick={toggleOpen}
-          className="inline-flex size-6 items-center justify-center rounded-[6px] text-ink/50 outline-none hover:bg-ink/8 focus-visible:ring-2 focus-visible:ring-tint-blue"
+          className="inline-flex size-6 items-center justify-center rounded-[6px] text-ink/65 outline-none hover:bg-ink/8 focus-visible:ring-2 focus-visible:ring-tint-blue"
         >
           <Icon icon={expanded ? icons.chevronUp : icons.chevronDown} size={13} />
         </button>
@@ -104,7 +104,7 @@ export function SuggestionsSection({ item, aiOn, online, suggest, reducedMotion 
                 ))}
               </div>
             ) : state === "failed" ? (
-              <p className="text-[12px] text-ink/60">
+              <p className="text-[12px] text-ink/65">
                 Couldn’t get suggestions.{" "}
                 <button type="button" className="text-tint-blue underline-offset-2 hover:underline" onClick={() => void ask()}>
                   Try again

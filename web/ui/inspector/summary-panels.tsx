@@ -39,7 +39,7 @@ export function SelectionPanel({ ids, reducedMotion, onClose }: { ids: readonly 
     >
       <div className="flex flex-col gap-1 px-4 pt-1 pb-3">
         <h2 className="text-[15px] font-semibold">{ids.length} items selected</h2>
-        {bytes > 0 ? <p className="text-[12px] text-ink/55">{formatByteSize(bytes)}</p> : null}
+        {bytes > 0 ? <p className="text-[12px] text-ink/65">{formatByteSize(bytes)}</p> : null}
       </div>
       <InspectorSection title="Kinds" detail={shares.length}>
         <KindsBar shares={shares} reducedMotion={reducedMotion} />
@@ -96,13 +96,13 @@ export function ViewPanel({ reducedMotion, onClose, onNewItem, now = () => new D
         {collectionId ? (
           <FolderMark collectionId={collectionId} size={30} />
         ) : (
-          <span data-view-tile={view} className="flex size-[30px] items-center justify-center rounded-[8px] bg-ink/8 text-ink/60">
+          <span data-view-tile={view} className="flex size-[30px] items-center justify-center rounded-[8px] bg-ink/8 text-ink/65">
             <Icon icon={icons[viewIconName(view) as keyof typeof icons]} size={16} />
           </span>
         )}
         <div className="min-w-0">
           <h2 className="truncate text-[15px] font-semibold">{viewTitle(view, library.collections)}</h2>
-          <p className="text-[12px] text-ink/55">{detail}</p>
+          <p className="text-[12px] text-ink/65">{detail}</p>
         </div>
       </div>
       {collection ? (
@@ -116,7 +116,7 @@ export function ViewPanel({ reducedMotion, onClose, onNewItem, now = () => new D
         />
       ) : null}
       {figures && figures.count === 0 ? (
-        <p className="border-t border-ink/8 px-4 py-4 text-[13px] text-ink/60">{emptyViewLine(view)}</p>
+        <p className="border-t border-ink/8 px-4 py-4 text-[13px] text-ink/65">{emptyViewLine(view)}</p>
       ) : figures ? (
         <>
           <InspectorSection title="Kinds" detail={shares.length}>
@@ -124,23 +124,23 @@ export function ViewPanel({ reducedMotion, onClose, onNewItem, now = () => new D
           </InspectorSection>
           <InspectorSection title="Organized">
             <dl className="grid grid-cols-[1fr_auto] gap-y-1 text-[12px]">
-              <dt className="text-ink/60">Favourites</dt>
+              <dt className="text-ink/65">Favourites</dt>
               <dd className="tabular-nums">{figures.favorites}</dd>
               {collectionId ? null : (
                 <>
-                  <dt className="text-ink/60">In no collection</dt>
+                  <dt className="text-ink/65">In no collection</dt>
                   <dd className="tabular-nums">{figures.unsorted}</dd>
                 </>
               )}
-              <dt className="text-ink/60">Tagged</dt>
+              <dt className="text-ink/65">Tagged</dt>
               <dd className="tabular-nums">{figures.tagged}</dd>
             </dl>
           </InspectorSection>
           <InspectorSection title="Activity">
             <dl className="grid grid-cols-[1fr_auto] gap-y-1 text-[12px]">
-              <dt className="text-ink/60">First saved</dt>
+              <dt className="text-ink/65">First saved</dt>
               <dd>{activityText(figures.firstSavedAt, now())}</dd>
-              <dt className="text-ink/60">Last saved</dt>
+              <dt className="text-ink/65">Last saved</dt>
               <dd>{activityText(figures.lastSavedAt, now())}</dd>
             </dl>
           </InspectorSection>

@@ -46,7 +46,7 @@ export function TranscriptView({ status, segments, currentTime, playing, errorMe
   }, [heard, playing, query]);
 
   if (status !== "done") {
-    if (status === "transcribing") return <p className="px-4 py-6 text-[13px] text-ink/60">{TRANSCRIBING_HERE}</p>;
+    if (status === "transcribing") return <p className="px-4 py-6 text-[13px] text-ink/65">{TRANSCRIBING_HERE}</p>;
     const failed = status === "failed";
     return (
       <div className="flex flex-col items-start gap-2 px-4 py-6 text-[13px] text-ink/70">
@@ -73,7 +73,7 @@ export function TranscriptView({ status, segments, currentTime, playing, errorMe
     <div className="flex flex-col">
       <div className="sticky top-0 z-10 flex items-center gap-1.5 bg-desktop-raised px-4 py-2">
         <div className="flex h-8 min-w-0 flex-1 items-center gap-1.5 rounded-[8px] bg-ink/6 px-2">
-          <Icon icon={icons.search} size={13} className="shrink-0 text-ink/45" />
+          <Icon icon={icons.search} size={13} className="shrink-0 text-ink/65" />
           <input
             type="search"
             aria-label="Find in transcript"
@@ -83,7 +83,7 @@ export function TranscriptView({ status, segments, currentTime, playing, errorMe
             onKeyDown={onKeyDown}
             className="min-w-0 flex-1 bg-transparent text-[13px] outline-none placeholder:text-ink/40"
           />
-          {query !== "" ? <span className="shrink-0 text-[11px] text-ink/50 tabular-nums">{matchCountText(Math.min(current, Math.max(0, matches.length - 1)), matches.length)}</span> : null}
+          {query !== "" ? <span className="shrink-0 text-[11px] text-ink/65 tabular-nums">{matchCountText(Math.min(current, Math.max(0, matches.length - 1)), matches.length)}</span> : null}
         </div>
         {matches.length > 1 ? (
           <>

@@ -8,13 +8,13 @@ import type { ItemContentOf } from "../../library/item-record";
 import { TRANSCRIPTION_FAILED, type TranscribeAudioInput } from "../../transcription/transcribe-audio-job";
 import { TRANSCRIBING_HERE, transcriptPanelState } from "../../transcription/transcript-panel-rules";
 import { useTranscribeAudioJob } from "../../transcription/use-transcribe-audio-job";
-import { resolvedAddress } from "../cards/card-support";
+import { useMediaAddress } from "../cards/card-support";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { attachSharedPlayer, moveSharedPlayer, useSharedPlayer } from "../inspector/shared-player";
 import { GridBackdrop } from "./grid-backdrop";
 import { AUDIO_SPEEDS, nextSpeed, transcriptLineWindow } from "./item-page-rules";
-import { clock, playOnly } from "./media-playback";
+import { clock, pagePreload, playOnly, releaseMedia } from "./media-playback";
 
 type Item = { id: string; title: string };
 type Segment = { start: number; end: number; text: string };
@@ -44,7 +44,7 @@ function TranscriptLines({ segments, time, onSeek }: { segments: readonly Segmen
               data-transcript-line={at}
               data-heard={at === heard || undefined}
               onClick={() => onSeek(segments[at].start)}
-              className={cn("text-[16px] leading-[1.45]", at === heard ? "font-semibold text-ink" : "text-ink/45 hover:text-ink/70")}
+              className={cn("text-[16px] leading-[1.45]", at === heard ? "font-semibold text-ink" : "text-ink/65 hover:text-ink/70")}
             >
               {segments[at].text}
             </button>
@@ -62,14 +62,14 @@ function TranscriptState({ itemId, content, job }: { itemId: string; content: It
   const state = transcriptPanelState(content.transcript, pending);
   if (state.status === "transcribing")
     return (
-      <p data-transcript-state="transcribing" role="status" className="text-[14px] text-ink/55">
+      <p data-transcript-state="transcribing" role="status" className="text-[14px] text-ink/65">
         {TRANSCRIBING_HERE}
       </p>
     );
   const failed = state.status === "failed";
   return (
     <div data-transcript-state={state.status} className="flex max-w-[540px] flex-col items-center gap-3 text-center">
-      <p className="text-[14px] text-ink/55">{failed ? state.errorMessage || TRANSCRIPTION_FAILED : "No transcript yet"}</p>
+      <p className="text-[14px] text-ink/65">{failed ? state.errorMessage || TRANSCRIPTION_FAILED : "No transcript yet"}</p>
       <button type="button" className={cn(round, "h-8 px-4 text-[13px] font-medium")} onClick={() => void transcribe(false)}>
         {failed ? "Try again" : "Transcribe"}
       </button>
@@ -94,11 +94,16 @@ export function AudioPage({ item, content, job }: AudioPageProps) {
   const duration = content.durationSeconds;
   const peaks = content.waveform.length > 0 ? content.waveform : Array(64).fill(0.2);
   const transcript = content.transcript;
+  const source = useMediaAddress(item, content.url);
   // The inspector's transcript follows and seeks this player.
   useEffect(() => {
     const element = audio.current;
     return element ? attachSharedPlayer(item.id, element) : undefined;
   }, [item.id]);
+  useEffect(() => {
+    const element = audio.current;
+    return () => releaseMedia(element);
+  }, []);
   const seek = (to: number) => moveSharedPlayer(item.id, Math.max(0, Math.min(duration || Infinity, to)));
   let lines;
   if (transcript?.status === "done" && transcript.segments.length > 0) lines = <TranscriptLines segments={transcript.segments} time={time} onSeek={seek} />;
@@ -107,12 +112,12 @@ export function AudioPage({ item, content, job }: AudioPageProps) {
   return (
     <GridBackdrop className="absolute inset-0">
       <div data-audio-page className="flex flex-1 flex-col items-center justify-center gap-8 p-10">
-        <div className="flex w-full max-w-[540px] flex-col gap-4 rounded-3xl bg-paper p-5 shadow-xl ring-1 ring-ink/10">
+        <div className="flex w-full max-w-[540px] flex-col gap-4 rounded-3xl bg-panel p-5 shadow-xl ring-1 ring-ink/10">
           <div className="flex items-center gap-3">
             <button
               type="button"
               aria-label={playing ? "Pause" : "Play"}
-              className="flex size-12 shrink-0 items-center justify-center rounded-full bg-ink text-paper"
+              className="flex size-12 shrink-0 items-center justify-center rounded-full bg-ink text-canvas"
               onClick={() => {
                 const element = audio.current;
                 if (!element) return;
@@ -139,7 +144,7 @@ export function AudioPage({ item, content, job }: AudioPageProps) {
                 />
               ))}
             </button>
-            <span className="w-12 shrink-0 text-right text-[12px] text-ink/60 tabular-nums">{clock(playing || time > 0 ? time : duration)}</span>
+            <span className="w-12 shrink-0 text-right text-[12px] text-ink/65 tabular-nums">{clock(playing || time > 0 ? time : duration)}</span>
           </div>
           <div className="flex items-center justify-center gap-3">
             <button type="button" aria-label="Back 15 seconds" className={cn(round, "size-9")} onClick={() => seek(time - 15)}>
@@ -162,8 +167,8 @@ export function AudioPage({ item, content, job }: AudioPageProps) {
           </div>
           <audio
             ref={audio}
-            src={resolvedAddress(item, content.url)}
-            preload="metadata"
+            src={source}
+            preload={pagePreload(content)}
             onPlay={() => setPlaying(true)}
             onPause={() => setPlaying(false)}
           />

@@ -1,6 +1,10 @@
 // Documents: the Markdown, CSV and Word document page, the sheet page, and the fallback stage with the format, the size and
 // the reason, which opens the file with the desktop's default application for its type (never
 // running it) or shows it in the file manager.
+import { loadPdfReader } from "../documents/pdf-reader-loader";
+import { pdfDownloadName } from "../../documents/pdf-layout-rules";
+import { exportFileName } from "../../library/export-file-name";
+import { invoke } from "../../pages/shell";
 import { useQuery } from "@tanstack/react-query";
 import { Suspense, lazy, useEffect, useRef, useState } from "react";
 import { documentFormatLabel } from "../../documents/document-kinds";
@@ -24,6 +28,7 @@ type Item = { id: string };
 type DocumentContent = ItemContentOf<"document">;
 
 const button = "inline-flex items-center gap-1.5 rounded-full border border-ink/10 bg-ink/5 px-3.5 py-1.5 text-[13px] text-ink/85 hover:bg-ink/10";
+const paperButton = "inline-flex items-center gap-1.5 rounded-full border border-paper-foreground/10 bg-paper-foreground/5 px-3.5 py-1.5 text-[13px] text-paper-foreground/85 hover:bg-paper-foreground/10";
 
 function localPath(item: Item, content: DocumentContent): string | null {
   try {
@@ -47,18 +52,18 @@ export function DocumentFallback({ item, content, reason }: { item: Item; conten
   const format = documentFormatLabel(content.extension);
   return (
     <div data-document-fallback className="flex flex-col items-center gap-4 rounded-2xl bg-paper px-10 py-12 text-center shadow-xl ring-1 ring-ink/10">
-      <span className="flex size-16 items-center justify-center rounded-2xl bg-ink/6 text-[12px] font-bold tracking-wide text-ink/70">
+      <span className="flex size-16 items-center justify-center rounded-2xl bg-paper-foreground/6 text-[12px] font-bold tracking-wide text-paper-foreground/70">
         {content.extension ? content.extension.toUpperCase() : <Icon icon={icons.file} size={24} />}
       </span>
-      <p className="max-w-[520px] truncate text-[17px] font-semibold text-ink">{content.name}</p>
-      <p className="text-[13px] text-ink/60">{[format, content.size, reason].filter(Boolean).join(" · ")}</p>
+      <p className="max-w-[520px] truncate text-[17px] font-semibold text-paper-foreground">{content.name}</p>
+      <p className="text-[13px] text-paper-foreground/70">{[format, content.size, reason].filter(Boolean).join(" · ")}</p>
       {path ? (
         <div className="flex gap-2">
-          <button type="button" className={button} onClick={() => logged(openPath(path))}>
+          <button type="button" className={paperButton} onClick={() => logged(openPath(path))}>
             <Icon icon={icons.arrowUpRight} size={13} />
             Open
           </button>
-          <button type="button" className={button} onClick={() => logged(revealInFileManager(path))}>
+          <button type="button" className={paperButton} onClick={() => logged(revealInFileManager(path))}>
             <Icon icon={icons.folder} size={13} />
             {showInFileManagerLabel()}
           </button>
@@ -119,7 +124,7 @@ function FindInTable({ value, onChange }: { value: string; onChange(value: strin
         }}
         className="w-48 bg-transparent outline-none placeholder:text-ink/45"
       />
-      <kbd className="text-[11px] text-ink/45">{shortcutText("F")}</kbd>
+      <kbd className="text-[11px] text-ink/65">{shortcutText("F")}</kbd>
     </label>
   );
 }
@@ -140,14 +145,14 @@ export function DocumentPage({ item, content, format }: { item: Item; content: D
   });
   const opened = file.data;
   const copyText = opened ? ("text" in opened ? opened.text : wordText) : "";
-  const opening = <p className="py-16 text-center text-[14px] text-ink/55">Opening document…</p>;
+  const opening = <p className="py-16 text-center text-[14px] text-ink/65">Opening document…</p>;
   let body;
   if (file.isPending) body = opening;
   else if (file.isError)
     body = (
       <div className="flex flex-col items-center gap-2 py-16 text-center">
         <p className="text-[16px] font-semibold text-ink">This file can’t be previewed</p>
-        <p className="text-[13px] text-ink/60">Open the original file to view it in its desktop app.</p>
+        <p className="text-[13px] text-ink/65">Open the original file to view it in its desktop app.</p>
         <button type="button" className={`${button} mt-2`} onClick={() => openDocumentFile(item, content)}>
           Open file
         </button>
@@ -157,7 +162,7 @@ export function DocumentPage({ item, content, format }: { item: Item; content: D
     body = (
       <div className="flex flex-col items-center gap-1 py-16 text-center">
         <p className="text-[16px] font-semibold text-ink">Empty file</p>
-        <p className="text-[13px] text-ink/60">There is nothing to preview yet.</p>
+        <p className="text-[13px] text-ink/65">There is nothing to preview yet.</p>
       </div>
     );
   else
@@ -209,7 +214,23 @@ export function SheetPage({ item, content }: { item: Item; content: DocumentCont
   return <SheetViewer path={path} onOpenFile={() => openDocumentFile(item, content)} fallback={fallback} />;
 }
 
-const PdfReader = lazy(() => import("../documents/pdf-reader"));
+const PdfReader = lazy(loadPdfReader);
+
+// A download name the Downloads folder can take: the reader's own, else the title made safe.
+function plainDownloadName(wished: string, title: string): string {
+  if (!/[\\/\p{Cc}]/u.test(wished) && !wished.startsWith(".")) return wished;
+  return exportFileName(title, "original.pdf") || "Document.pdf";
+}
+
+function failureText(error: unknown): string {
+  return typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
+}
+
+// Saves the item's file into the Downloads folder under a free name.
+async function saveToDownloads(item: Item & { title: string }, content: DocumentContent, wished: string): Promise<string> {
+  const saved = await invoke<string>("save_library_file_to_downloads", { path: itemFilePath(item, content.url), fileName: plainDownloadName(wished, item.title) });
+  return `Saved to Downloads as “${saved.slice(saved.lastIndexOf("/") + 1)}”.`;
+}
 
 /** PDFs: the reader, loaded on first use, with the thumbnail on a paper sheet until it is ready. */
 export function PdfPage({ item, content }: { item: Item & { title: string; thumbnail?: string }; content: DocumentContent }) {
@@ -217,29 +238,55 @@ export function PdfPage({ item, content }: { item: Item & { title: string; thumb
   const preview = resolvedAddress(item, item.thumbnail);
   const placeholder = (
     <div className="absolute inset-0 overflow-hidden bg-page-paper">
-      <div className="mx-auto mt-8 aspect-[1/1.294] w-full max-w-[720px] bg-white shadow-[0_1px_8px_rgb(0_0_0/0.16)]">
+      <div className="mx-auto mt-8 aspect-[1/1.294] w-full max-w-[720px] bg-content-light shadow-[0_1px_8px_rgb(0_0_0/0.16)]">
         {preview ? <img src={preview} alt="" className="w-full" /> : null}
       </div>
     </div>
   );
-  const failed = (
-    <div className="flex flex-col items-center gap-2 py-24 text-center">
-      <p className="text-[15px] font-semibold text-ink">The PDF preview couldn’t open. Your file is still available.</p>
-      {address ? (
-        <a href={address} download={content.name || undefined} className="text-[13px] text-accent underline">
-          Download original PDF
-        </a>
-      ) : null}
-    </div>
-  );
+  const local = content.url.startsWith("files/");
+  const download = (wished: string) => saveToDownloads(item, content, wished);
+  const openOriginal = async () => {
+    const path = localPath(item, content);
+    if (path) await openPath(path);
+  };
+  const failed = <PdfFallback address={address} onDownload={local ? () => download(pdfDownloadName(item.title)) : undefined} name={content.name} />;
   if (!address) return failed;
   return (
     <div data-pdf-page className="absolute inset-0">
       <PageBodyBoundary fallback={failed}>
         <Suspense fallback={placeholder}>
-          <PdfReader title={item.title} url={address} previewImage={preview} />
+          <PdfReader title={item.title} url={address} previewImage={preview} onDownload={local ? download : undefined} onOpenOriginal={local ? openOriginal : undefined} />
         </Suspense>
       </PageBodyBoundary>
+    </div>
+  );
+}
+
+// What shows when the reader itself fails: the original can still be saved.
+function PdfFallback({ address, name, onDownload }: { address?: string; name: string; onDownload?: () => Promise<string> }) {
+  const [said, setSaid] = useState<string | null>(null);
+  return (
+    <div className="flex flex-col items-center gap-2 py-24 text-center">
+      <p className="text-[15px] font-semibold text-ink">The PDF preview couldn’t open. Your file is still available.</p>
+      {address ? (
+        <a
+          href={address}
+          download={name || undefined}
+          className="text-[13px] text-accent underline"
+          onClick={(event) => {
+            if (!onDownload) return;
+            event.preventDefault();
+            onDownload().then(setSaid, (error: unknown) => setSaid(failureText(error)));
+          }}
+        >
+          Download original PDF
+        </a>
+      ) : null}
+      {said ? (
+        <p role="status" className="text-[12.5px] text-ink/70">
+          {said}
+        </p>
+      ) : null}
     </div>
   );
 }

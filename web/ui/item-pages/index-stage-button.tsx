@@ -16,7 +16,7 @@ export interface IndexStageButtonProps {
 
 function Ticks({ count, coloured }: { count: 1 | 2; coloured: boolean }) {
   return (
-    <span className={cn("relative inline-flex items-center", coloured ? "text-desktop-positive" : "text-ink/55")}>
+    <span className={cn("relative inline-flex items-center", coloured ? "text-desktop-positive" : "text-ink/65")}>
       <Icon icon={icons.check} size={13} />
       {count === 2 ? <Icon icon={icons.check} size={13} className="-ml-2" /> : null}
     </span>
@@ -47,12 +47,12 @@ export function IndexStageButton({ item, foundByMeaning, aiOn, onOpenAiSettings,
       <Popover.Portal>
         <Popover.Content sideOffset={6} className="z-50 w-[232px] rounded-xl bg-popover p-3 text-popover-foreground shadow-lg ring-1 ring-ink/10">
           <p className="text-[13px] font-semibold">{texts.title}</p>
-          <p className="text-[12px] text-ink/60">{texts.detail}</p>
+          <p className="text-[12px] text-ink/65">{texts.detail}</p>
           <ul className="mt-2 flex flex-col gap-1">
             {steps.map((step) => (
               <li key={step.label} className="flex items-center justify-between text-[12px]">
                 <span>{step.label}</span>
-                {step.done ? <Icon icon={icons.check} size={12} className="text-desktop-positive" /> : <span className="text-ink/45">Not yet</span>}
+                {step.done ? <Icon icon={icons.check} size={12} className="text-desktop-positive" /> : <span className="text-ink/65">Not yet</span>}
               </li>
             ))}
           </ul>

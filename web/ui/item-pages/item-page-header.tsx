@@ -75,7 +75,7 @@ export function ItemPageHeader({ item, viewTitle, position, readiness, onBack, o
       <div className="flex min-w-0 items-center justify-end gap-3">
         {source ? <SourceLink source={source} /> : null}
         {position ? (
-          <span data-item-position className="shrink-0 text-[12px] text-ink/55 tabular-nums">
+          <span data-item-position className="shrink-0 text-[12px] text-ink/65 tabular-nums">
             {position.index} / {position.total}
           </span>
         ) : null}

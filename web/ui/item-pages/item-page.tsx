@@ -89,7 +89,7 @@ export function ItemPage({ itemId, now = () => new Date() }: ItemPageProps) {
   const save = useCallback((fields: Partial<ItemRecord>) => saver.save(itemId, fields), [saver, itemId]);
 
   const missing = (
-    <p data-item-missing className="py-24 text-center text-[15px] text-ink/60">
+    <p data-item-missing className="py-24 text-center text-[15px] text-ink/65">
       {ITEM_NOT_FOUND}
     </p>
   );

@@ -1,6 +1,8 @@
 // Markdown on item pages: rendered by the window's Markdown worker with the document pipeline,
 // task boxes read-only and labelled, links opened in the browser only for http, https and
 // mailto, and, when asked, ids on second- and third-level headings.
+// KaTeX's stylesheet and fonts: formulas show their drawn copy only.
+import "katex/dist/katex.min.css";
 import { useQuery } from "@tanstack/react-query";
 import type { Element, ElementContent, Root } from "hast";
 import { toJsxRuntime } from "hast-util-to-jsx-runtime";

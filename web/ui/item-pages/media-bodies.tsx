@@ -16,7 +16,9 @@ export function openInBrowser(href: string): void {
   void openUrl(href).catch((error) => console.error("❌ The link couldn't be opened.", error));
 }
 
-const pillButton = "inline-flex items-center gap-1.5 rounded-full bg-ink px-4 py-2 text-[13px] font-medium text-paper hover:bg-ink/85";
+const pillButton = "inline-flex items-center gap-1.5 rounded-full bg-ink px-4 py-2 text-[13px] font-medium text-canvas hover:bg-ink/85";
+// The same on a paper card, whose colours stay light in both themes.
+const paperPillButton = "inline-flex items-center gap-1.5 rounded-full bg-paper-foreground px-4 py-2 text-[13px] font-medium text-paper hover:bg-paper-foreground/85";
 
 export function PicturePage({ item, content }: { item: Item; content: ItemContentOf<"image"> }) {
   const src = resolvedAddress(item, content.src);
@@ -41,7 +43,7 @@ export function CoverPage({ item, content }: { item: Item; content: ItemContentO
         </div>
         <div className="text-center">
           <p className="font-editorial text-[22px] text-ink">{book.title}</p>
-          <p className="text-[13px] text-ink/60">{[book.author, book.year].filter(Boolean).join(" · ")}</p>
+          <p className="text-[13px] text-ink/65">{[book.author, book.year].filter(Boolean).join(" · ")}</p>
         </div>
       </div>
     </GridBackdrop>
@@ -63,7 +65,7 @@ export function LinkPage({ item, content }: { item: Item & { sourceAction?: { hr
             <SiteIcon url={content.url} className="size-10" />
           </CoverBackdrop>
         )}
-        <p className="flex items-center gap-2 text-[13px] text-ink/60">
+        <p className="flex items-center gap-2 text-[13px] text-ink/65">
           <SiteIcon url={content.url} className="size-4" />
           {site}
         </p>
@@ -106,17 +108,17 @@ export function ProductPage({ item, content, source }: { item: Item; content: It
   return (
     <div data-product-page className="mx-auto w-full max-w-[400px] rounded-2xl bg-paper p-4 shadow-xl ring-1 ring-ink/10">
       {picture ? (
-        <div className="relative overflow-hidden rounded-xl bg-ink/5" style={{ aspectRatio: String(ratio), maxHeight: "42vh" }}>
+        <div className="relative overflow-hidden rounded-xl bg-paper-foreground/5" style={{ aspectRatio: String(ratio), maxHeight: "42vh" }}>
           <RemotePicture src={picture} alt="" className="absolute inset-0 size-full object-contain" onLoad={({ width, height }) => setRatio(width / height)} eager />
-          {product.brand ? <span className="absolute top-3 left-3 rounded-full bg-paper/90 px-2.5 py-1 text-[11px] font-semibold text-ink">{product.brand}</span> : null}
+          {product.brand ? <span className="absolute top-3 left-3 rounded-full bg-paper/90 px-2.5 py-1 text-[11px] font-semibold text-paper-foreground">{product.brand}</span> : null}
         </div>
       ) : null}
-      {product.variant ? <p className="mt-4 text-[12px] text-ink/55">{product.variant}</p> : null}
-      <h2 className="mt-1 font-desktop-heading text-[20px] font-semibold text-ink">{product.name}</h2>
-      <p className="mt-3 text-[22px] font-semibold text-ink">{product.price}</p>
-      <p className="text-[11px] text-ink/50">Price when saved</p>
+      {product.variant ? <p className="mt-4 text-[12px] text-paper-foreground/70">{product.variant}</p> : null}
+      <h2 className="mt-1 font-desktop-heading text-[20px] font-semibold text-paper-foreground">{product.name}</h2>
+      <p className="mt-3 text-[22px] font-semibold text-paper-foreground">{product.price}</p>
+      <p className="text-[11px] text-paper-foreground/70">Price when saved</p>
       {source ? (
-        <button type="button" className={`${pillButton} mt-4 w-full justify-center`} onClick={() => openInBrowser(source.href)}>
+        <button type="button" className={`${paperPillButton} mt-4 w-full justify-center`} onClick={() => openInBrowser(source.href)}>
           Visit store
         </button>
       ) : null}
@@ -153,7 +155,7 @@ export function OnlineVideoPage({ item, content }: { item: Item; content: ItemCo
         )}
       </div>
       <h2 className="mt-4 font-desktop-heading text-[18px] font-semibold text-ink">{video.title}</h2>
-      <p className="text-[13px] text-ink/60">{[video.creator, video.duration].filter(Boolean).join(" · ")}</p>
+      <p className="text-[13px] text-ink/65">{[video.creator, video.duration].filter(Boolean).join(" · ")}</p>
     </div>
   );
 }

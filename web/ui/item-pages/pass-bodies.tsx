@@ -33,7 +33,7 @@ export function EventBody({ item, content, now }: { item: LibraryItem; content: 
         <div data-event-detail className="flex flex-col gap-3">
           <div className="select-text">
             <p className="text-[14px] font-semibold text-ink">{event.venue.name}</p>
-            {event.venue.address ? <p className="text-[13px] text-ink/60">{event.venue.address}</p> : null}
+            {event.venue.address ? <p className="text-[13px] text-ink/65">{event.venue.address}</p> : null}
           </div>
           <div className="flex flex-wrap gap-2">
             <button
@@ -78,7 +78,7 @@ export function MapPage({ item, content, dark }: { item: LibraryItem; content: I
         <RemotePicture src={map} onError={() => setFailed(true)} className="absolute inset-0 size-full object-cover" eager />
       ) : (
         <GridBackdrop className="absolute inset-0">
-          <span className="absolute top-4 left-4 font-code text-[12px] text-ink/55">
+          <span className="absolute top-4 left-4 font-code text-[12px] text-ink/65">
             {coordinateLabel(place.coordinates.latitude, "latitude")} {coordinateLabel(place.coordinates.longitude, "longitude")}
           </span>
         </GridBackdrop>

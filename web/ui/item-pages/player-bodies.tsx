@@ -2,11 +2,11 @@
 // (its own file). Only one of the window's players sounds at a time.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { ItemContentOf } from "../../library/item-record";
-import { resolvedAddress } from "../cards/card-support";
+import { resolvedAddress, useMediaAddress } from "../cards/card-support";
 import { remainingTime } from "../cards/card-formulas";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
-import { clock, playOnly } from "./media-playback";
+import { clock, pagePreload, playOnly, releaseMedia } from "./media-playback";
 import { nextSpeed, rememberedVideoRatio, rememberVideoRatio, VIDEO_SPEEDS } from "./item-page-rules";
 
 export { AudioPage } from "./audio-page";
@@ -36,9 +36,14 @@ export function VideoPage({ item, content }: { item: Item; content: Extract<Item
     document.addEventListener("fullscreenchange", onChange);
     return () => document.removeEventListener("fullscreenchange", onChange);
   }, []);
-  useEffect(() => () => {
-    if (hideTimer.current) clearTimeout(hideTimer.current);
+  useEffect(() => {
+    const element = video.current;
+    return () => {
+      if (hideTimer.current) clearTimeout(hideTimer.current);
+      releaseMedia(element);
+    };
   }, []);
+  const source = useMediaAddress(item, content.videoFile.url);
 
   const toggle = () => {
     const element = video.current;
@@ -59,9 +64,13 @@ export function VideoPage({ item, content }: { item: Item; content: Extract<Item
     if (hideTimer.current) clearTimeout(hideTimer.current);
     hideTimer.current = setTimeout(() => setControlsShown(false), HIDE_CONTROLS_AFTER_MS);
   };
-  const onKeyDown = (event: KeyboardEvent) => {
-    const target = event.target as HTMLElement;
-    if (target.tagName === "INPUT" && (target as HTMLInputElement).type !== "range") return;
+  // Keys while the pointer is over the player or it has the focus; text fields other than
+  // sliders keep theirs.
+  const onKey = (event: KeyboardEvent | globalThis.KeyboardEvent) => {
+    const target = event.target as HTMLElement | null;
+    if (event.defaultPrevented || event.metaKey || event.ctrlKey || event.altKey) return;
+    if (target && (target.isContentEditable || target.tagName === "TEXTAREA" || target.tagName === "SELECT")) return;
+    if (target?.tagName === "INPUT" && (target as HTMLInputElement).type !== "range") return;
     const key = event.key.toLowerCase();
     const actions: Record<string, () => void> = {
       " ": toggle,
@@ -79,6 +88,20 @@ export function VideoPage({ item, content }: { item: Item; content: Extract<Item
     event.stopPropagation();
     action();
   };
+  const latestKey = useRef(onKey);
+  latestKey.current = onKey;
+  const pointerOver = useRef(false);
+  useEffect(() => {
+    // Before the item page's own keys, which give way to a handled key.
+    const onDocumentKey = (event: globalThis.KeyboardEvent) => {
+      const player = frame.current;
+      if (!player || player.contains(document.activeElement ?? null)) return;
+      // A page opened under a resting pointer has had no pointer event yet: its hover state says.
+      if (pointerOver.current || player.matches(":hover")) latestKey.current(event);
+    };
+    document.addEventListener("keydown", onDocumentKey, true);
+    return () => document.removeEventListener("keydown", onDocumentKey, true);
+  }, []);
   const wide = ratio > 1.2;
   const shown = controlsShown || !playing;
   return (
@@ -87,17 +110,23 @@ export function VideoPage({ item, content }: { item: Item; content: Extract<Item
         ref={frame}
         data-video-page
         tabIndex={0}
-        onKeyDown={onKeyDown}
+        onKeyDown={onKey}
         onPointerMove={poke}
+        onPointerEnter={() => {
+          pointerOver.current = true;
+        }}
+        onPointerLeave={() => {
+          pointerOver.current = false;
+        }}
         className="relative overflow-hidden rounded-2xl bg-[#000] shadow-xl outline-none"
         style={{ aspectRatio: String(ratio), width: `min(1080px, 100%, calc((100vh - 44px - 48px - 96px) * ${ratio}))` }}
       >
         <video
           ref={video}
-          src={resolvedAddress(item, content.videoFile.url)}
+          src={source}
           poster={resolvedAddress(item, item.thumbnail)}
           muted={muted}
-          preload="metadata"
+          preload={pagePreload(content.videoFile)}
           className="absolute inset-0 size-full"
           onClick={toggle}
           onDoubleClick={toggleFullScreen}

@@ -19,8 +19,8 @@ function Translation({ quote }: { quote: PageQuote }) {
   const label = translationLabel(quote.language);
   return (
     <div data-quote-translation className="mt-6">
-      {label ? <p className="text-[11px] font-semibold tracking-[0.12em] text-ink/45 uppercase">{label}</p> : null}
-      <p className="mt-1 text-[17px] leading-relaxed text-ink/75 italic">{quote.translation}</p>
+      {label ? <p className="text-[11px] font-semibold tracking-[0.12em] text-paper-foreground/70 uppercase">{label}</p> : null}
+      <p className="mt-1 text-[17px] leading-relaxed text-paper-foreground/75 italic">{quote.translation}</p>
     </div>
   );
 }
@@ -39,7 +39,7 @@ function EditableWords({ quote, onChange }: { quote: PageQuote; onChange(quote: 
         if (edit.commit) onChange(edit.commit);
       }}
       onBlur={() => setDraft(null)}
-      className="w-full resize-none bg-transparent font-editorial text-[28px] leading-snug text-ink outline-none"
+      className="w-full resize-none bg-transparent font-editorial text-[28px] leading-snug text-paper-foreground outline-none"
     />
   );
 }
@@ -53,7 +53,7 @@ function EditableSpeaker({ quote, onChange }: { quote: PageQuote; onChange(quote
       value={quote.by ?? ""}
       onChange={(event) => onChange(speakerChange(quote, event.target.value))}
       onBlur={(event) => onChange(speakerLeave(quote, event.target.value))}
-      className="w-full bg-transparent text-[15px] font-semibold text-ink outline-none placeholder:text-ink/35"
+      className="w-full bg-transparent text-[15px] font-semibold text-paper-foreground outline-none placeholder:text-paper-foreground/35"
     />
   );
 }
@@ -64,25 +64,25 @@ export function QuotePage({ quote, onChange }: QuotePageProps) {
   return (
     <div data-quote-page className="flex min-h-full justify-center bg-paper px-8 py-16">
       <div className="w-full max-w-[640px]">
-        <span aria-hidden className="block font-editorial text-[96px] leading-none text-ink/20">
+        <span aria-hidden className="block font-editorial text-[96px] leading-none text-paper-foreground/20">
           “
         </span>
         {editing ? (
           <EditableWords quote={quote} onChange={onChange} />
         ) : (
-          <p lang={quote.language} className="font-editorial text-[28px] leading-snug whitespace-pre-line text-ink">
+          <p lang={quote.language} className="font-editorial text-[28px] leading-snug whitespace-pre-line text-paper-foreground">
             {quote.text}
           </p>
         )}
         <Translation quote={quote} />
         {editing || credited ? (
-          <div className="mt-8 border-t border-ink/15 pt-4">
+          <div className="mt-8 border-t border-paper-foreground/15 pt-4">
             {editing ? (
               <EditableSpeaker quote={quote} onChange={onChange} />
             ) : quote.by !== undefined ? (
-              <p className="text-[15px] font-semibold text-ink">{quote.by}</p>
+              <p className="text-[15px] font-semibold text-paper-foreground">{quote.by}</p>
             ) : null}
-            {quote.work !== undefined ? <p className="mt-1 text-[14px] text-ink/60 italic">{quote.work}</p> : null}
+            {quote.work !== undefined ? <p className="mt-1 text-[14px] text-paper-foreground/70 italic">{quote.work}</p> : null}
           </div>
         ) : null}
       </div>
@@ -101,7 +101,7 @@ export function CopyWithCredit({ quote, writeText = (text) => defaultClipboardRo
   const credited = quoteCredit(quote);
   return (
     <section data-copy-with-credit aria-label="Copy with credit" className="flex flex-col gap-2">
-      <h3 className="text-[12px] font-semibold text-ink/60">Copy with credit</h3>
+      <h3 className="text-[12px] font-semibold text-ink/65">Copy with credit</h3>
       <p className="line-clamp-4 text-[13px] whitespace-pre-line text-ink/80">{credited}</p>
       <button
         type="button"

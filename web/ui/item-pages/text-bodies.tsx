@@ -28,7 +28,8 @@ export function NoteBody({ content, save }: { content: ItemContentOf<"note">; sa
   return (
     <div data-note-body className="absolute inset-0" style={{ background }}>
       <div className="absolute inset-0 overflow-y-auto">
-        <div className="mx-auto w-full max-w-[760px] px-10 pt-12 pb-28 text-[#1c1b19]">
+        {/* The note's paper is light in both themes: the editor takes a dark ink of its own. */}
+        <div className="mx-auto w-full max-w-[760px] px-10 pt-12 pb-28 text-ink [--color-ink:#1c1b19]">
           <NoteTextEditor
             markdown={content.note.text}
             onMarkdownChange={(text) => {
@@ -72,7 +73,7 @@ export function ListEditor({ title, content, save }: { title: string; content: I
   };
   return (
     <div data-list-editor className="rounded-2xl bg-list-paper p-6 text-ink shadow-xl ring-1 ring-ink/10">
-      <p className="text-[11px] font-semibold tracking-[0.12em] text-ink/45 uppercase">One thing at a time</p>
+      <p className="text-[11px] font-semibold tracking-[0.12em] text-ink/65 uppercase">One thing at a time</p>
       <input
         aria-label="List title"
         placeholder="Untitled list"
@@ -97,13 +98,13 @@ export function ListEditor({ title, content, save }: { title: string; content: I
               aria-label={entry.text || "Entry"}
               value={entry.text}
               onChange={(event) => change(entries.map((other) => (other.id === entry.id ? { ...other, text: event.target.value } : other)))}
-              className={cn("min-w-0 flex-1 bg-transparent py-1 text-[15px] outline-none", entry.checked && "text-ink/45 line-through")}
+              className={cn("min-w-0 flex-1 bg-transparent py-1 text-[15px] outline-none", entry.checked && "text-ink/65 line-through")}
             />
             <button
               type="button"
               aria-label={`Remove ${entry.text}`}
               onClick={() => change(entries.filter((other) => other.id !== entry.id))}
-              className="rounded-full p-1 text-ink/40 opacity-0 group-hover:opacity-100 hover:text-ink focus-visible:opacity-100"
+              className="rounded-full p-1 text-ink/65 opacity-0 group-hover:opacity-100 hover:text-ink focus-visible:opacity-100"
             >
               <Icon icon={icons.close} size={13} />
             </button>
@@ -127,7 +128,7 @@ export function ListEditor({ title, content, save }: { title: string; content: I
           onChange={(event) => setAdding(event.target.value)}
           className="min-w-0 flex-1 rounded-lg bg-ink/5 px-3 py-2 text-[14px] outline-none placeholder:text-ink/40"
         />
-        <button type="submit" className="rounded-lg bg-ink px-3 py-2 text-[13px] font-medium text-paper">
+        <button type="submit" className="rounded-lg bg-ink px-3 py-2 text-[13px] font-medium text-canvas">
           Add
         </button>
       </form>

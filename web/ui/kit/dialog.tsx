@@ -7,7 +7,7 @@ import { Icon } from "./icons/icon";
 import { icons } from "./icons/icon-set";
 
 const OVERLAY_CLASSES = cn(
-  "fixed inset-0 z-50 bg-black/50",
+  "fixed inset-0 z-50 bg-content-dark/50",
   "data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=closed]:animate-out data-[state=closed]:fade-out-0",
   "duration-200 ease-[cubic-bezier(0.16,1,0.3,1)] motion-reduce:animate-none",
 );

@@ -59,7 +59,7 @@ export function SegmentedControl<V extends string>({ items, value, onChange, lab
               "relative inline-flex h-full flex-1 items-center justify-center gap-1.5 rounded-full px-3.5",
               "text-[13px] font-medium whitespace-nowrap outline-none transition-colors",
               "focus-visible:ring-2 focus-visible:ring-ink/35",
-              selected ? "text-ink" : "text-ink/50 hover:text-ink/80",
+              selected ? "text-ink" : "text-ink/65 hover:text-ink/80",
             )}
           >
             {selected ? (

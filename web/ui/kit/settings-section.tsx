@@ -16,7 +16,7 @@ export function SettingsSection({ title, footnote, children, className }: Settin
       <div className="flex flex-col divide-y divide-ink/6 overflow-hidden rounded-[12px] bg-ink/3.5 ring-1 ring-ink/6">
         {children}
       </div>
-      {footnote ? <p className="px-1 text-[12px] text-ink/42">{footnote}</p> : null}
+      {footnote ? <p className="px-1 text-[12px] text-ink/65">{footnote}</p> : null}
     </section>
   );
 }
@@ -35,9 +35,9 @@ export function SettingsRow({ title, detail, visual, control, className }: Setti
       {visual ? <div className="flex shrink-0 items-center">{visual}</div> : null}
       <div className="flex min-w-0 flex-1 flex-col gap-0.5">
         <div className="truncate text-[13.5px] font-medium text-ink">{title}</div>
-        {detail ? <div className="text-[12px] text-ink/45">{detail}</div> : null}
+        {detail ? <div className="text-[12px] text-ink/65">{detail}</div> : null}
       </div>
-      {control !== undefined ? <div className="flex shrink-0 items-center text-[13px] text-ink/55">{control}</div> : null}
+      {control !== undefined ? <div className="flex shrink-0 items-center text-[13px] text-ink/65">{control}</div> : null}
     </div>
   );
 }

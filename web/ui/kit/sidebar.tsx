@@ -171,7 +171,7 @@ export interface SidebarSectionProps {
 
 export function SidebarSection({ title, onTitleClick, action, children, className }: SidebarSectionProps) {
   const { collapsed } = useSidebarState();
-  const titleClasses = "truncate text-[12px] font-semibold text-ink/40";
+  const titleClasses = "truncate text-[12px] font-semibold text-ink/65";
   return (
     <section aria-label={title} className={cn("group/section mt-5 flex flex-col gap-0.5", className)}>
       <div className="flex h-6 items-center px-2.5">

@@ -26,7 +26,7 @@ export function ToggleGroupItem({ className, ...props }: ComponentProps<typeof T
   return (
     <ToggleGroupPrimitive.Item
       className={cn(
-        "inline-flex h-8 min-w-8 items-center justify-center gap-1.5 rounded-[7px] px-2 text-[13px] font-medium text-ink/60",
+        "inline-flex h-8 min-w-8 items-center justify-center gap-1.5 rounded-[7px] px-2 text-[13px] font-medium text-ink/65",
         "outline-none hover:bg-ink/6 hover:text-ink focus-visible:ring-2 focus-visible:ring-ink/35",
         "data-[state=on]:bg-ink/10 data-[state=on]:text-ink disabled:opacity-40",
         "group-data-[size=sm]/toggle-group:h-7 group-data-[size=lg]/toggle-group:h-9",

@@ -2,6 +2,7 @@
 // that view (which show the library's loading and its errors, with a retry); an open item's page
 // lies over the view, which stays rendered under it but inert.
 import { useLocation } from "react-router";
+import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { useLibraryContext } from "../../library/library-context";
 import { ItemPageLayer } from "../item-pages/item-page-layer";
 import { LibraryViews } from "../views/library-views";
@@ -11,6 +12,7 @@ export function LibraryPage() {
   const { library, condition, view } = useLibraryContext();
   const location = useLocation();
   const openItem = openItemOfPath(location.pathname);
+  const { data: ai } = useLibraryAi();
   return (
     <section
       data-library-page
@@ -21,7 +23,7 @@ export function LibraryPage() {
       className="relative flex h-full min-h-0 flex-col"
     >
       <div className="flex h-full min-h-0 flex-col" inert={openItem !== null}>
-        <LibraryViews itemPageOpen={openItem !== null} />
+        <LibraryViews aiOn={ai?.hasAi ?? false} itemPageOpen={openItem !== null} />
       </div>
       <ItemPageLayer itemId={openItem} />
     </section>

@@ -14,6 +14,7 @@ import { useTrayBridge } from "../actions/tray-bridge";
 import { LibrarySidebar } from "../sidebar/library-sidebar";
 import { UpdateBanner } from "../updates/update-banner";
 import { ItemInspector } from "../inspector/item-inspector";
+import { preloadPdfReader } from "../documents/pdf-reader-loader";
 import { HeaderBar } from "./header-bar";
 import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
 import {
@@ -58,6 +59,8 @@ export interface MainLayoutProps {
   notify?: (reminders: readonly { title: string }[]) => Promise<void>;
 }
 
+const PDF_READER_PRELOAD_MS = 1500;
+
 export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutProps) {
   const { library, search, view, editCollection, collectionEditor } = useLibraryContext();
   const location = useLocation();
@@ -82,6 +85,12 @@ export function MainLayout({ shell = pageShell, listenTo, notify }: MainLayoutPr
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [mac, toggleSidebar, toggleInspector, shell]);
+
+  // 2. The PDF reader's code, loaded ahead of use a while after the first mount.
+  useEffect(() => {
+    const timer = setTimeout(preloadPdfReader, PDF_READER_PRELOAD_MS);
+    return () => clearTimeout(timer);
+  }, []);
 
   const [captureMenuOpen, setCaptureMenuOpen] = useState(false);
   const setSearchOpen = search.setOpen;

@@ -101,6 +101,9 @@ export function useMainWindowServices({
   }, [services, openItemId, client, shownChecks]);
 
   // The background jobs over the open library.
-  jobsRef.current = useBackgroundJobs({ services, itemCount, lastSyncedAt: sync.lastSyncedAt });
+  const jobs = useBackgroundJobs({ services, itemCount, lastSyncedAt: sync.lastSyncedAt });
+  // A job that wrote something the cloud keeps asks for a sync run.
+  jobs.app.syncChanges = () => latestSync.current.syncChanges();
+  jobsRef.current = jobs;
   return sync;
 }

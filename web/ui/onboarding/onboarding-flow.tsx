@@ -48,12 +48,21 @@ function usePageIsDark(): boolean {
   return dark;
 }
 
+function keyNotKept(error: unknown): string {
+  const reason = error instanceof Error ? error.message : String(error);
+  return `Quarn couldn’t keep your key. ${reason}`;
+}
+
 export function OnboardingFlow({ state, pictures = BRAND_PICTURES, onFinish }: OnboardingFlowProps) {
   const [index, setIndex] = useState(0);
   const [direction, setDirection] = useState(1);
   const reduceMotion = useReducedMotion();
   const dark = usePageIsDark();
   const step = ONBOARDING_STEPS[index];
+  // The AI key is kept as the step is confirmed: a key the password store did not take keeps
+  // the step open and says why.
+  const [keyProblem, setKeyProblem] = useState<string | null>(null);
+  const [keeping, setKeeping] = useState(false);
 
   useEffect(() => {
     for (const src of [pictures.markLight, pictures.markDark]) {
@@ -76,7 +85,7 @@ export function OnboardingFlow({ state, pictures = BRAND_PICTURES, onFinish }: O
   ) : null;
 
   const syncOptions: ChoiceOption<SyncChoice>[] = [
-    { value: "google-drive", title: "Google Drive", detail: state.sync.googleAccount ?? "Mac, Windows, iPhone and Android", icon: <img src={pictures.googleDrive} alt="" width={18} height={18} /> },
+    { value: "google-drive", title: "Google Drive", detail: state.sync.googleAccount ?? "Mac, Windows, iPhone and Android", icon: <img src={pictures.googleDrive} alt="" width={18} height={18} />, unavailable: state.sync.googleDriveUnavailable },
     { value: "icloud", title: "iCloud", detail: "Mac and iPhone, with your Apple ID", icon: <img src={pictures.icloud} alt="" width={18} height={18} />, unavailable: state.sync.icloudUnavailable },
     { value: "off", title: "This computer only", detail: "Turn sync on whenever you like", icon: <ComputerSymbol size={18} /> },
   ];
@@ -151,7 +160,7 @@ export function OnboardingFlow({ state, pictures = BRAND_PICTURES, onFinish }: O
         <div className="flex flex-col gap-3">
           <ChoiceList label="AI" options={aiOptions} value={choice} onChoose={state.ai.onChoose} />
           {choice !== "none" ? (
-            <label className="flex flex-col gap-1.5 text-[12px] font-medium text-ink/60">
+            <label className="flex flex-col gap-1.5 text-[12px] font-medium text-ink/65">
               {KEY_FIELD[choice].label}
               <input
                 type="password"
@@ -165,6 +174,11 @@ export function OnboardingFlow({ state, pictures = BRAND_PICTURES, onFinish }: O
               />
             </label>
           ) : null}
+          {keyProblem ? (
+            <p role="alert" className="text-[13px] text-destructive-text" data-ai-key-problem>
+              {keyProblem}
+            </p>
+          ) : null}
         </div>
       ),
       footer: (
@@ -172,10 +186,14 @@ export function OnboardingFlow({ state, pictures = BRAND_PICTURES, onFinish }: O
           {back}
           <PillButton
             onward
-            disabled={aiContinueDisabled(choice, state.ai.apiKey)}
+            disabled={aiContinueDisabled(choice, state.ai.apiKey) || keeping}
             onClick={() => {
-              void state.ai.onConfirm().catch((error: unknown) => console.warn("The AI key couldn't be stored.", error));
-              onward();
+              setKeyProblem(null);
+              setKeeping(true);
+              state.ai
+                .onConfirm()
+                .then(onward, (error: unknown) => setKeyProblem(keyNotKept(error)))
+                .finally(() => setKeeping(false));
             }}
           >
             Continue

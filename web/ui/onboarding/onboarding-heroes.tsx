@@ -85,7 +85,7 @@ export function SyncHero({ choice, pictures }: { choice: SyncChoice | null; pict
           <span
             key={device.label}
             data-device-reached={String(deviceReached(device, choice))}
-            className={cn("absolute -translate-x-1/2 -translate-y-1/2 text-[13px] font-semibold whitespace-nowrap transition-opacity", deviceReached(device, choice) ? "text-ink" : "text-ink/30")}
+            className={cn("absolute -translate-x-1/2 -translate-y-1/2 text-[13px] font-semibold whitespace-nowrap transition-opacity", deviceReached(device, choice) ? "text-ink" : "text-ink/65")}
             style={{ left: device.x, top: device.y }}
           >
             {device.label}
@@ -129,7 +129,7 @@ export function ChromeHero({ pictures }: { pictures: BrandPictures }) {
   return (
     <div className="flex h-full items-center justify-center">
       <div className="flex w-[400px] flex-col gap-4" data-chrome-phase={phase}>
-        <div className="flex h-10 items-center gap-2 rounded-full bg-canvas px-4 text-[12px] text-ink/60 shadow ring-1 ring-ink/8">
+        <div className="flex h-10 items-center gap-2 rounded-full bg-canvas px-4 text-[12px] text-ink/65 shadow ring-1 ring-ink/8">
           <span className="flex-1 truncate">en.wikipedia.org/wiki/Public_library</span>
           <img src={pictures.appIcon} alt="" width={22} height={22} className={cn("rounded-[6px]", phase === "working" && "onboarding-pulse")} />
         </div>
@@ -137,19 +137,19 @@ export function ChromeHero({ pictures }: { pictures: BrandPictures }) {
           <img src={pictures.appIcon} alt="" width={28} height={28} className="rounded-[7px]" />
           <div className="flex flex-col">
             <span className="text-[13px] font-semibold text-ink">{phase === "working" ? "Sending to Quarn" : "Sent to Quarn"}</span>
-            <span className="text-[12px] text-ink/55">Wikipedia</span>
+            <span className="text-[12px] text-ink/65">Wikipedia</span>
           </div>
         </div>
         <div className="flex flex-col gap-2 pt-2">
           <div className="flex items-baseline gap-2 text-[15px] font-semibold text-ink">
-            Inbox <span className="text-[13px] font-medium text-ink/45 tabular-nums">{landed ? 21 : 20}</span>
+            Inbox <span className="text-[13px] font-medium text-ink/65 tabular-nums">{landed ? 21 : 20}</span>
           </div>
           <AnimatePresence>
             {landed ? (
               <motion.div initial={reduceMotion ? false : { y: -16, opacity: 0 }} animate={{ y: 0, opacity: 1 }} exit={{ opacity: 0 }} className="rounded-[14px] bg-canvas p-4 shadow ring-1 ring-ink/8">
-                <div className="text-[11px] tracking-wide text-ink/45 uppercase">Wikipedia</div>
+                <div className="text-[11px] tracking-wide text-ink/65 uppercase">Wikipedia</div>
                 <div className="font-editorial text-[17px] font-semibold text-ink">Public library</div>
-                <div className="text-[12px] text-ink/50">9 min read</div>
+                <div className="text-[12px] text-ink/65">9 min read</div>
               </motion.div>
             ) : null}
           </AnimatePresence>

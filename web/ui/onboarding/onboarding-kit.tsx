@@ -39,11 +39,12 @@ export function PillButton({ children, tone = "primary", onward, busy, disabled,
       aria-label={label}
       disabled={disabled}
       onClick={onClick}
+      data-pill-tone={tone}
       className={cn(
         "group inline-flex h-11 items-center justify-center gap-2 rounded-full px-5 text-[14px] font-semibold whitespace-nowrap",
         "transition-[background-color,color,opacity,scale] outline-none select-none active:scale-[0.97] motion-reduce:active:scale-100",
         "focus-visible:ring-2 focus-visible:ring-ink/35 disabled:pointer-events-none disabled:opacity-40",
-        tone === "primary" ? "bg-primary text-primary-foreground hover:text-quarn-white" : "bg-ink/10 text-ink ring-1 ring-ink/15 hover:ring-ink/16",
+        tone === "primary" ? "bg-primary text-primary-foreground hover:bg-primary/88" : "bg-ink/10 text-ink ring-1 ring-ink/15 hover:ring-ink/16",
         className,
       )}
     >
@@ -89,17 +90,17 @@ export function ChoiceList<T extends string>({ label, options, value, onChoose }
               unavailable && "cursor-default opacity-45",
             )}
           >
-            <span className={cn("flex size-9 shrink-0 items-center justify-center rounded-full", chosen ? "bg-white/20" : "bg-ink/6")}>{option.icon}</span>
+            <span className={cn("flex size-9 shrink-0 items-center justify-center rounded-full", chosen ? "bg-content-light/20" : "bg-ink/6")}>{option.icon}</span>
             <span className="flex min-w-0 flex-1 flex-col">
               <span className="text-[14px] font-semibold">{option.title}</span>
-              <span className={cn("text-[12px]", chosen ? "text-content-light/80" : "text-ink/55")}>{option.unavailable ?? option.detail}</span>
+              <span className={cn("text-[12px]", chosen ? "text-content-light" : "text-ink/65")}>{option.unavailable ?? option.detail}</span>
             </span>
             {chosen ? (
               <motion.span
                 initial={{ scale: 0 }}
                 animate={{ scale: 1 }}
                 transition={{ type: "spring", stiffness: 520, damping: 26 }}
-                className="flex size-5 items-center justify-center rounded-full bg-white text-tint-blue"
+                className="flex size-5 items-center justify-center rounded-full bg-content-light text-tint-blue"
                 aria-hidden="true"
               >
                 <svg width={12} height={12} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={3} strokeLinecap="round" strokeLinejoin="round">
@@ -132,7 +133,7 @@ export function OnboardingStepLayout({ index, title, description, body, footer, 
         <StepIndicator index={index} />
         <div className="flex flex-1 flex-col justify-center">
           <h1 className="font-desktop-heading text-[34px] leading-[1.08] font-semibold tracking-[-0.04em] text-ink">{title}</h1>
-          {description ? <p className="mt-3 text-[14px] leading-[1.55] text-ink/60">{description}</p> : null}
+          {description ? <p className="mt-3 text-[14px] leading-[1.55] text-ink/65">{description}</p> : null}
           {body ? <div className="mt-6">{body}</div> : null}
         </div>
         <div className="flex items-center gap-3">{footer}</div>

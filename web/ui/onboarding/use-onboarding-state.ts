@@ -10,6 +10,7 @@ import { EXTENSION_STORE_URL, isMacPlatform } from "../../pages/services/desktop
 import { extensionCheckInQuery } from "../../pages/services/extension-check-in";
 import type { LibraryFileAccess } from "../../library/native-command-bridge";
 import { GoogleDriveConnection } from "../../sync/google-drive-connection";
+import { googleDriveUnavailableInBuild, isGoogleDriveAvailable } from "../../sync/google-drive-settings";
 import { writeSyncMethod } from "../../sync/use-sync-state";
 import {
   aiKeyToStore,
@@ -29,6 +30,8 @@ export interface OnboardingServices {
   readSyncMethod(): SyncMethod;
   writeSyncMethod(method: SyncMethod): void;
   icloudFolderPath(): Promise<string | null>;
+  // Whether this build has a Google client to connect with.
+  googleDriveAvailable?(): boolean;
   isMac(): boolean;
   openExtensionStore(): Promise<void>;
   extensionFiles?: Pick<LibraryFileAccess, "readText">;
@@ -45,6 +48,7 @@ export function pageOnboardingServices(): OnboardingServices {
     readSyncMethod: () => readSyncMethod(),
     writeSyncMethod,
     icloudFolderPath: () => invoke<string | null>("icloud_folder_path"),
+    googleDriveAvailable: () => isGoogleDriveAvailable(),
     isMac: () => isMacPlatform(),
     openExtensionStore: () => openUrl(EXTENSION_STORE_URL),
   };
@@ -57,6 +61,7 @@ export interface OnboardingState {
     googleAccount: string | null;
     connectingGoogleDrive: boolean;
     googleDriveProblem: string | null;
+    googleDriveUnavailable: string | null;
     icloudUnavailable: string | null;
     onChoose(choice: SyncChoice): void;
     onCancelGoogleDrive(): void;
@@ -110,6 +115,7 @@ export function useOnboardingState(services: OnboardingServices): OnboardingStat
 
   const checkIn = useQuery(extensionCheckInQuery(services.extensionFiles));
   const icloudUnavailable = icloudUnavailableReason(isMac, icloudFolder);
+  const googleDriveUnavailable = (services.googleDriveAvailable?.() ?? true) ? null : googleDriveUnavailableInBuild;
 
   const save = useCallback(
     (method: SyncMethod) => {
@@ -122,7 +128,10 @@ export function useOnboardingState(services: OnboardingServices): OnboardingStat
   const onChoose = useCallback(
     (choice: SyncChoice) => {
       if (choice === "icloud" && icloudUnavailable) return;
+      if (choice === "google-drive" && googleDriveUnavailable) return;
       setPickedOff(choice === "off");
+      // A sign-in's problem belongs to Google Drive: another choice puts it away.
+      if (choice !== "google-drive") setGoogleProblem(null);
       if (choice === "google-drive" && !googleAccount) {
         setGoogleProblem(null);
         setConnecting(true);
@@ -141,7 +150,7 @@ export function useOnboardingState(services: OnboardingServices): OnboardingStat
       }
       save(choice);
     },
-    [googleAccount, icloudUnavailable, save, services],
+    [googleAccount, googleDriveUnavailable, icloudUnavailable, save, services],
   );
 
   const onCancelGoogleDrive = useCallback(() => {
@@ -163,6 +172,7 @@ export function useOnboardingState(services: OnboardingServices): OnboardingStat
       googleAccount,
       connectingGoogleDrive: connecting,
       googleDriveProblem: googleProblem,
+      googleDriveUnavailable,
       icloudUnavailable,
       onChoose,
       onCancelGoogleDrive,

@@ -8,6 +8,7 @@ import { sectionComponent } from "./section-registry";
 import { onSettingsSection } from "./settings-events";
 import { SettingsPageProvider, type SettingsPageServices } from "./settings-page-context";
 import type { UnlistenFn } from "../../pages/shell";
+import { useOpenFailure } from "../kit/open-failure";
 
 export const SETTINGS_COLUMN_WIDTH = 600;
 
@@ -40,12 +41,20 @@ export function SettingsFrame({ initialSection, services, listenForSection = onS
   const showSection = useCallback((id: SettingsSectionId) => setCurrent(id), []);
   const { openLibrary, libraryFolderPath } = services;
   const page = useMemo<SettingsPageServices>(() => ({ openLibrary, libraryFolderPath, showSection }), [openLibrary, libraryFolderPath, showSection]);
+  const [openFailure, dismissOpenFailure] = useOpenFailure();
 
   return (
     <SettingsPageProvider value={page}>
       <div className="flex h-full bg-desktop-canvas font-desktop text-ink">
         <SettingsSidebar current={current} query={query} onQueryChange={setQuery} onChoose={showSection} />
         <SettingsSectionPage id={current} />
+        {openFailure ? (
+          <div role="alert" data-open-failure className="fixed inset-x-0 bottom-5 flex justify-center">
+            <button type="button" onClick={dismissOpenFailure} className="rounded-full bg-ink px-4 py-2 text-[13px] text-canvas shadow-lg">
+              {openFailure}
+            </button>
+          </div>
+        ) : null}
       </div>
     </SettingsPageProvider>
   );

@@ -39,7 +39,7 @@ export function SettingsIconTile({ icon, tint, size = "small", className }: Sett
     <span
       data-tint={tint}
       aria-hidden
-      className={cn("inline-flex shrink-0 items-center justify-center text-white", TINT_CLASSES[tint], className)}
+      className={cn("inline-flex shrink-0 items-center justify-center text-content-light", TINT_CLASSES[tint], className)}
       style={{ width: measure.tile, height: measure.tile, borderRadius: measure.radius }}
     >
       <AppIcon icon={icons[icon]} size={measure.icon} strokeWidth={2} />

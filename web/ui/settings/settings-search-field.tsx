@@ -20,7 +20,7 @@ export function SettingsSearchField({ query, onQueryChange, onSubmit }: Settings
     }
   };
   return (
-    <label className="flex h-8 items-center gap-1.5 rounded-[9px] bg-ink/6 px-2.5 text-ink/45 ring-1 ring-ink/5 focus-within:ring-ink/25">
+    <label className="flex h-8 items-center gap-1.5 rounded-[9px] bg-ink/6 px-2.5 text-ink/65 ring-1 ring-ink/5 focus-within:ring-ink/25">
       <AppIcon icon={icons.search} size={14} />
       <input
         type="search"

@@ -32,10 +32,10 @@ export function SettingsSidebar({ current, query, onQueryChange, onChoose }: Set
         <SettingsSearchField query={query} onQueryChange={onQueryChange} onSubmit={submit} />
       </div>
       <nav aria-label="Settings" className="min-h-0 flex-1 overflow-y-auto px-3 pb-4">
-        {groups.length === 0 ? <p className="px-2 pt-3 text-[12.5px] text-ink/45">{noSettingsMatchText(query)}</p> : null}
+        {groups.length === 0 ? <p className="px-2 pt-3 text-[12.5px] text-ink/65">{noSettingsMatchText(query)}</p> : null}
         {groups.map((group) => (
           <section key={group.title ?? ""} aria-label={group.title ?? undefined} className={cn("flex flex-col gap-0.5", group.title && "mt-4")}>
-            {group.title ? <h2 className="px-2 pb-1 text-[11.5px] font-semibold text-ink/40">{group.title}</h2> : null}
+            {group.title ? <h2 className="px-2 pb-1 text-[11.5px] font-semibold text-ink/65">{group.title}</h2> : null}
             {group.sections.map((section) => {
               const chosen = section.id === current;
               return (

@@ -28,7 +28,7 @@ export function CollectionTooltip({ id, name, count }: { id: string; name: strin
   return (
     <div data-collection-tooltip className="flex flex-col gap-1">
       <span className="font-semibold">{name}</span>
-      <span className="text-ink/55">{itemCountText(count)}</span>
+      <span className="text-ink/65">{itemCountText(count)}</span>
       {pictures.length > 0 ? (
         <span className="mt-1 flex gap-1">
           {pictures.map((picture) => (

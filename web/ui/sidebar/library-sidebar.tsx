@@ -117,7 +117,7 @@ export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off
         onTitleClick={() => go("collections")}
         action={
           <AppTooltip content="New collection">
-            <button type="button" aria-label="New collection" onClick={() => editCollection("new")} className="rounded-md p-1 text-ink/50 hover:bg-ink/5 hover:text-ink">
+            <button type="button" aria-label="New collection" onClick={() => editCollection("new")} className="rounded-md p-1 text-ink/65 hover:bg-ink/5 hover:text-ink">
               <Icon icon={icons.add} size={14} />
             </button>
           </AppTooltip>
@@ -147,7 +147,7 @@ export function LibrarySidebar({ collapsed, onOpenSettings, sync = { state: "off
                     if (activeId === collection.id) go("all");
                   }}
                 >
-                  <button type="button" className="rounded p-0.5 text-ink/50 hover:text-ink">
+                  <button type="button" className="rounded-sm p-0.5 text-ink/65 hover:text-ink">
                     <Icon icon={icons.more} size={14} />
                   </button>
                 </CollectionMenu>
@@ -199,7 +199,7 @@ function LibraryMenu({ sync, onNavigate, onOpenSettings }: { sync: SyncLineInput
       }}
       className="flex h-8 w-full items-center gap-2 rounded-lg px-2.5 text-left text-[13px] hover:bg-ink/[0.06]"
     >
-      <Icon icon={icon} size={15} className="text-ink/55" />
+      <Icon icon={icon} size={15} className="text-ink/65" />
       {label}
     </button>
   );
@@ -218,10 +218,10 @@ function LibraryMenu({ sync, onNavigate, onOpenSettings }: { sync: SyncLineInput
         <Popover.Portal>
           <Popover.Content side={collapsed ? "right" : "top"} align="start" sideOffset={8} className="z-50 w-[248px] rounded-xl border border-ink/10 bg-desktop-raised p-2 text-ink shadow-xl">
             <div className="px-2.5 py-2">
-              <p className="truncate text-[12px] text-ink/60" data-library-folder>
+              <p className="truncate text-[12px] text-ink/65" data-library-folder>
                 {shortenHome(folder, homeOf(folder))}
               </p>
-              <p data-sync-line className={cn("mt-0.5 text-[12px]", sync.state === "failed" ? "text-destructive-text" : "text-ink/45")}>
+              <p data-sync-line className={cn("mt-0.5 text-[12px]", sync.state === "failed" ? "text-destructive-text" : "text-ink/65")}>
                 {syncLine(sync)}
               </p>
             </div>

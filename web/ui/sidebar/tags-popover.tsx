@@ -75,7 +75,7 @@ export function TagsPopover({ tags, onSelect, onCreate, onRename, onRemove, chil
             className="mb-1 w-full rounded-lg bg-ink/[0.04] px-2.5 py-1.5 text-[13px] outline-none placeholder:text-ink/35"
           />
           <div role="listbox" className="max-h-[296px] overflow-y-auto">
-            {entries.length === 0 ? <p className="px-2.5 py-2 text-[12px] text-ink/50">No tags yet. Type a name to make one.</p> : null}
+            {entries.length === 0 ? <p className="px-2.5 py-2 text-[12px] text-ink/65">No tags yet. Type a name to make one.</p> : null}
             {entries.map((entry, index) => {
               const name = entry.name;
               if (entry.type === "tag" && renaming === name) {
@@ -107,7 +107,7 @@ export function TagsPopover({ tags, onSelect, onCreate, onRename, onRemove, chil
                 return (
                   <div key={`remove-${name}`} className="flex items-center gap-2 rounded-lg px-2.5 py-1.5 text-[13px]">
                     <span className="flex-1">{removeTagQuestion(entry.count)}</span>
-                    <button type="button" className="text-ink/60" onClick={() => setRemoving(null)}>
+                    <button type="button" className="text-ink/65" onClick={() => setRemoving(null)}>
                       Cancel
                     </button>
                     <button
@@ -135,11 +135,11 @@ export function TagsPopover({ tags, onSelect, onCreate, onRename, onRemove, chil
                   {index === active ? (
                     <motion.span layoutId={highlightId} data-tag-highlight="" className="!absolute inset-0 rounded-lg bg-ink/[0.07]" transition={TAG_HIGHLIGHT_SPRING} />
                   ) : null}
-                  <Icon icon={entry.type === "create" ? icons.add : icons.hash} size={14} className="shrink-0 text-ink/45" />
+                  <Icon icon={entry.type === "create" ? icons.add : icons.hash} size={14} className="shrink-0 text-ink/65" />
                   <span className="min-w-0 flex-1 truncate">{entry.type === "create" ? `Create “${name}”` : name}</span>
                   {entry.type === "tag" ? (
                     <>
-                      <span className="text-[12px] text-ink/40 tabular-nums group-hover:hidden">{entry.count}</span>
+                      <span className="text-[12px] text-ink/65 tabular-nums group-hover:hidden">{entry.count}</span>
                       <span className="hidden items-center gap-1 group-hover:flex">
                         <button
                           type="button"
@@ -164,7 +164,7 @@ export function TagsPopover({ tags, onSelect, onCreate, onRename, onRemove, chil
                       </span>
                     </>
                   ) : null}
-                  {index === active ? <span className="text-[11px] text-ink/35">↵</span> : null}
+                  {index === active ? <span className="text-[11px] text-ink/65">↵</span> : null}
                 </div>
               );
             })}

@@ -21,7 +21,7 @@ export function PreviewThumb({ item, className }: { item: LibraryItem; className
   if (picture && !failed) return <RemotePicture src={picture} onError={() => setFailed(true)} className={cn("h-full w-full object-cover", className)} />;
   const content = item.content;
   if (content.kind === "note") {
-    return <div className={cn("h-full w-full overflow-hidden bg-note-sand p-2 text-[9.5px] leading-tight text-[#2b2722]", className)}>{content.note.text.slice(0, 300)}</div>;
+    return <div className={cn("h-full w-full overflow-hidden bg-note-sand p-2 text-[9.5px] leading-tight text-ink", className)}>{content.note.text.slice(0, 300)}</div>;
   }
   if (content.kind === "code") {
     return <pre className={cn("h-full w-full overflow-hidden bg-code-canvas p-2 font-code text-[8px] text-code-ink", className)}>{content.snippet.code.split("\n").slice(0, 8).join("\n")}</pre>;
@@ -39,7 +39,7 @@ export function PreviewThumb({ item, className }: { item: LibraryItem; className
     );
   }
   return (
-    <span className={cn("flex h-full w-full items-center justify-center bg-ink/6 text-ink/45", className)}>
+    <span className={cn("flex h-full w-full items-center justify-center bg-ink/6 text-ink/65", className)}>
       <KindIcon kind={content.kind} size={18} />
     </span>
   );
@@ -95,7 +95,7 @@ export function CollectionBrowserView(props: CollectionBrowserViewProps) {
         onEdit={() => props.onEdit(collection)}
         onDelete={() => props.onDelete(collection)}
       >
-        <button type="button" aria-label={`${collection.name} options`} className="flex size-7 items-center justify-center rounded-full text-ink/60 opacity-0 hover:bg-ink/8 focus-visible:opacity-100 group-hover:opacity-100 group-focus-within:opacity-100">
+        <button type="button" aria-label={`${collection.name} options`} className="flex size-7 items-center justify-center rounded-full text-ink/65 opacity-0 hover:bg-ink/8 focus-visible:opacity-100 group-hover:opacity-100 group-focus-within:opacity-100">
           <Icon icon={icons.more} size={15} />
         </button>
       </CollectionMenu>
@@ -107,7 +107,7 @@ export function CollectionBrowserView(props: CollectionBrowserViewProps) {
     <div data-collection-browser data-layout={settings.layout} className="h-full overflow-y-auto px-7 pb-28">
       {sections.map((section, index) => (
         <section key={section.title ?? index} className="mb-8">
-          {section.title ? <h2 className="mb-3 text-[12px] font-semibold uppercase tracking-[0.08em] text-ink/50">{section.title}</h2> : null}
+          {section.title ? <h2 className="mb-3 text-[12px] font-semibold uppercase tracking-[0.08em] text-ink/65">{section.title}</h2> : null}
           {settings.layout === "folders" ? (
             <div className="grid grid-cols-[repeat(auto-fill,minmax(196px,1fr))] gap-x-7 gap-y-9">
               {section.collections.map((collection) => {
@@ -130,8 +130,8 @@ export function CollectionBrowserView(props: CollectionBrowserViewProps) {
                         <span key={item.id} className="size-7 overflow-hidden rounded-md"><PreviewThumb item={item} /></span>
                       ))}
                     </span>
-                    <span className="text-[12px] text-ink/55">{itemCountText(count)}</span>
-                    <span className="text-[12px] text-ink/55">{date}</span>
+                    <span className="text-[12px] text-ink/65">{itemCountText(count)}</span>
+                    <span className="text-[12px] text-ink/65">{date}</span>
                     {menu}
                   </div>
                 );
@@ -148,7 +148,7 @@ export function CollectionBrowserView(props: CollectionBrowserViewProps) {
                         {items.slice(0, 4).map((item) => <PreviewThumb key={item.id} item={item} />)}
                       </span>
                       <span className="mt-2 block truncate text-[13.5px] font-semibold text-ink">{collection.name}</span>
-                      <span className="block text-[12px] text-ink/55">{itemCountText(count)}</span>
+                      <span className="block text-[12px] text-ink/65">{itemCountText(count)}</span>
                     </button>
                     <span className="absolute right-1 top-1">{menu}</span>
                   </div>
@@ -199,7 +199,7 @@ export function IndexLine({ collection, count, items, menu, onOpen }: { collecti
       <button type="button" className="min-w-0 flex-1 truncate text-left text-[13.5px] text-ink" onClick={onOpen}>
         {collection.name}
       </button>
-      <span className="text-[12px] tabular-nums text-ink/50">{count}</span>
+      <span className="text-[12px] tabular-nums text-ink/65">{count}</span>
       {menu}
       {hover.open && previews.length > 0 ? (
         <div data-index-preview className="absolute left-full top-0 z-20 ml-2 flex gap-1.5 rounded-xl bg-canvas p-1.5 shadow-lg ring-1 ring-ink/10">
@@ -233,7 +233,7 @@ function FolderCell({ collection, count, items, date, menu, onOpen }: { collecti
           label={<FolderMark collectionId={collection.id} size="large" className="drop-shadow" />}
         />
         <span className="mt-2.5 block truncate text-[14px] font-semibold text-ink">{collection.name}</span>
-        <span className="block text-[12px] text-ink/55">
+        <span className="block text-[12px] text-ink/65">
           {itemCountText(count)}
           {count > 0 && date ? ` · ${date}` : ""}
         </span>
@@ -246,9 +246,9 @@ function FolderCell({ collection, count, items, date, menu, onOpen }: { collecti
 function Empty({ title, text, button, onClick }: { title: string; text: string; button: string; onClick(): void }) {
   return (
     <div className="flex h-full flex-col items-center justify-center gap-2 px-8 text-center">
-      <Icon icon={icons.folders} size={28} className="text-ink/35" />
+      <Icon icon={icons.folders} size={28} className="text-ink/65" />
       <p className="text-[17px] font-semibold text-ink">{title}</p>
-      <p className="max-w-sm text-[13.5px] text-ink/55">{text}</p>
+      <p className="max-w-sm text-[13.5px] text-ink/65">{text}</p>
       <button type="button" className="mt-2 h-9 rounded-full bg-ink px-4 text-[13px] font-semibold text-canvas" onClick={onClick}>
         {button}
       </button>

@@ -46,6 +46,8 @@ export interface ItemGridProps {
   renderItem(item: LibraryItem): ReactNode;
   onBackgroundPress(): void;
   header?: ReactNode;
+  /** Shown above the loading blocks, such as what the library's opening is doing. */
+  loadingNote?: ReactNode;
 }
 
 export interface ItemGridHandle {
@@ -98,7 +100,7 @@ function useContentWidth(element: HTMLElement | null): number {
 }
 
 export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemGrid(props, handle) {
-  const { items, layout, cardsPerRow, gap, scrollKey, viewportState, loading, canPage, isLoadingMore, loadMoreError, loadMore, renderItem, onBackgroundPress, header } = props;
+  const { items, layout, cardsPerRow, gap, scrollKey, viewportState, loading, canPage, isLoadingMore, loadMoreError, loadMore, renderItem, onBackgroundPress, header, loadingNote } = props;
   // The item whose page is open, from the path: the other cards scatter away from it.
   const openItemId = openItemOfPath(useLocation().pathname);
   const reduced = useReducedMotion();
@@ -333,6 +335,7 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
       }}
     >
       <div ref={headerRef}>{header}</div>
+      {loading && loadingNote ? loadingNote : null}
       {loading ? (
         <div role="status" aria-label="Loading library" className="loading-blocks flex gap-5" style={{ paddingInline: BODY_PADDING_X, gap }}>
           {loadingBlockHeights(lanes).map((heights, column) => (
@@ -348,7 +351,7 @@ export const ItemGrid = forwardRef<ItemGridHandle, ItemGridProps>(function ItemG
           <AnimatePresence custom={leaving}>{rendered}</AnimatePresence>
         </div>
       )}
-      <div data-paging-marker className="flex h-16 items-center justify-center text-[13px] text-ink/60">
+      <div data-paging-marker className="flex h-16 items-center justify-center text-[13px] text-ink/65">
         {isLoadingMore ? <Spinner label="Loading more items" /> : null}
         {loadMoreError ? (
           <span className="flex items-center gap-2">

@@ -58,7 +58,9 @@ export interface ColourPickerProps {
   onRemoveSaved(colour: SavedColour): void;
 }
 
-export function ColourGrid({ pills, saved, onTogglePill, onSaveColour, onRemoveSaved }: ColourPickerProps) {
+// The swatches of the preset and saved colours, then the "Add custom colour" well, or in the
+// filters panel an "Add colour" entry that opens the colour picker.
+export function ColourGrid({ pills, saved, onTogglePill, onSaveColour, onRemoveSaved, addEntry = false }: ColourPickerProps & { addEntry?: boolean }) {
   const active = new Set(pills.map((pill) => pill.id));
   return (
     <div className="grid grid-cols-5 gap-2">
@@ -99,10 +101,25 @@ export function ColourGrid({ pills, saved, onTogglePill, onSaveColour, onRemoveS
           </span>
         );
       })}
-      <label className="relative flex size-7 cursor-pointer items-center justify-center rounded-full border border-dashed border-ink/30 text-ink/60" aria-label="Add custom colour">
-        <Icon icon={icons.add} size={13} />
-        <input type="color" defaultValue="#5e86c7" className="absolute inset-0 cursor-pointer opacity-0" onChange={(event) => onSaveColour(event.target.value)} />
-      </label>
+      {addEntry ? (
+        <Popover.Root>
+          <Popover.Trigger asChild>
+            <button type="button" aria-label="Add colour" className="flex size-7 items-center justify-center rounded-full border border-dashed border-ink/30 text-ink/65 hover:bg-ink/8">
+              <Icon icon={icons.add} size={13} />
+            </button>
+          </Popover.Trigger>
+          <Popover.Portal>
+            <Popover.Content data-colour-picker sideOffset={8} align="center" className="liquid-glass z-50 w-[204px] rounded-2xl p-3 text-ink shadow-xl">
+              <ColourGrid pills={pills} saved={saved} onTogglePill={onTogglePill} onSaveColour={onSaveColour} onRemoveSaved={onRemoveSaved} />
+            </Popover.Content>
+          </Popover.Portal>
+        </Popover.Root>
+      ) : (
+        <label className="relative flex size-7 cursor-pointer items-center justify-center rounded-full border border-dashed border-ink/30 text-ink/65" aria-label="Add custom colour">
+          <Icon icon={icons.add} size={13} />
+          <input type="color" defaultValue="#5e86c7" className="absolute inset-0 cursor-pointer opacity-0" onChange={(event) => onSaveColour(event.target.value)} />
+        </label>
+      )}
     </div>
   );
 }
@@ -115,20 +132,24 @@ export interface LibraryHeaderProps {
   search: LibrarySearch;
   resultCount: number;
   colours: ColourPickerProps;
+  // While an item page lies over the view the header is inert and cannot take the focus.
+  itemPageOpen?: boolean;
   onImportBookmarks(): void;
   onCommitCollectionsSearch(): void;
 }
 
-export function LibraryHeader({ view, title, countText, description, search, resultCount, colours, onImportBookmarks, onCommitCollectionsSearch }: LibraryHeaderProps) {
+export function LibraryHeader({ view, title, countText, description, search, resultCount, colours, itemPageOpen = false, onImportBookmarks, onCommitCollectionsSearch }: LibraryHeaderProps) {
   const input = useRef<HTMLInputElement>(null);
   const scope = view === "x-bookmarks" ? "your X bookmarks" : "your library";
   const { open, isFiltering, setOpen } = search;
   useEffect(() => {
     if (isFiltering && !open) setOpen(true);
   }, [isFiltering, open, setOpen]);
+  // Opening from an item page returns to the view first: the input takes the focus once the
+  // view is no longer inert.
   useEffect(() => {
-    if (open) input.current?.focus();
-  }, [open]);
+    if (open && !itemPageOpen) input.current?.focus();
+  }, [open, itemPageOpen]);
   return (
     <header data-library-header className="px-7 pb-4 pt-5">
       <div className="relative flex h-10 items-center gap-3">
@@ -138,7 +159,7 @@ export function LibraryHeader({ view, title, countText, description, search, res
               className="search-field-wipe relative flex h-10 min-w-0 flex-1 items-center gap-1.5 rounded-full bg-ink/6 px-3"
               onClick={() => input.current?.focus()}
             >
-              <Icon icon={icons.search} size={15} className="shrink-0 text-ink/50" />
+              <Icon icon={icons.search} size={15} className="shrink-0 text-ink/65" />
               {search.pills.map((pill) => (
                 <PillChip key={pill.id} pill={pill} onRemove={() => search.removePill(pill.id)} />
               ))}
@@ -189,7 +210,7 @@ export function LibraryHeader({ view, title, countText, description, search, res
           ) : (
             <div className="flex min-w-0 flex-1 animate-in fade-in-0 items-baseline gap-2.5 duration-200 motion-reduce:animate-none">
               <h1 className="truncate font-desktop-heading text-[21px] font-semibold text-ink">{title}</h1>
-              <span data-view-count className="text-[15px] tabular-nums text-ink/45">
+              <span data-view-count className="text-[15px] tabular-nums text-ink/65">
                 {countText}
               </span>
             </div>
@@ -200,7 +221,7 @@ export function LibraryHeader({ view, title, countText, description, search, res
           </button>
         ) : null}
       </div>
-      {description ? <p className="mt-1 text-[13px] text-ink/55">{description}</p> : null}
+      {description ? <p className="mt-1 text-[13px] text-ink/65">{description}</p> : null}
     </header>
   );
 }

@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type MouseEvent } from "react";
 import { useNavigate, useOutletContext } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
+import { openingProgressText, useLibraryOpeningProgress } from "../../library/library-opening-progress";
 import type { CollectionSummary } from "../../library/collection-repository";
 import type { LibraryItem } from "../../library/item-repository";
 import { customColourPill } from "../../library/search/filter-pills";
@@ -250,11 +251,13 @@ export function LibraryViews({ aiOn = false, now = () => new Date(), itemPageOpe
     <LibraryHeader
       view={view}
       title={viewTitle(view, library.collections)}
-      countText={viewCountText(count)}
+      // No count until the library is open; a count taken from the loaded items waits for them.
+      countText={library.services === null || (search.isLoading && items.length === 0 && count.count === 0) ? "" : viewCountText(count)}
       description={viewDescription(view, collection)}
       search={search}
       resultCount={view === "collections" ? matchingCollections.length : items.length}
       colours={colours}
+      itemPageOpen={itemPageOpen}
       onImportBookmarks={() => navigate("/imports")}
       onCommitCollectionsSearch={() => {
         const first = matchingCollections[0];
@@ -299,6 +302,7 @@ export function LibraryViews({ aiOn = false, now = () => new Date(), itemPageOpe
         scrollKey={scrollKey(view, search.settledWords, search.pills, layout)}
         viewportState={viewportState}
         loading={condition === "loading" || search.isLoading}
+        loadingNote={library.services === null && condition === "loading" ? <LibraryOpeningNote /> : undefined}
         canPage={search.hasMore && condition === "ready"}
         isLoadingMore={search.isLoadingMore}
         loadMoreError={search.loadMoreError}
@@ -361,13 +365,24 @@ export function LibraryViews({ aiOn = false, now = () => new Date(), itemPageOpe
   );
 }
 
+// While the library opens: what it is doing, with the rebuild's count when the index is rebuilt.
+function LibraryOpeningNote() {
+  const progress = useLibraryOpeningProgress();
+  return (
+    <div data-library-opening={progress?.step ?? "opening"} role="status" className="flex flex-col items-center gap-1 px-8 pb-5 pt-2 text-center">
+      <p className="text-[15px] font-semibold text-ink/80">Opening your library…</p>
+      {progress ? <p className="text-[13px] tabular-nums text-ink/55">{openingProgressText(progress)}</p> : null}
+    </div>
+  );
+}
+
 function EmptyBody({ state, detail, filtering, onAction }: { state: EmptyState; detail?: string; filtering: boolean; onAction(state: EmptyState): void }) {
   return (
     <div data-empty-state className="flex h-full flex-col items-center justify-center gap-2 px-8 pb-24 text-center">
-      <Icon icon={filtering ? icons.search : icons.inbox} size={28} className="text-ink/35" />
+      <Icon icon={filtering ? icons.search : icons.inbox} size={28} className="text-ink/65" />
       <p className="text-[17px] font-semibold text-ink">{state.title}</p>
-      <p className="max-w-sm text-[13.5px] text-ink/55">{state.text}</p>
-      {detail ? <p className="max-w-sm text-[12px] text-ink/40">{detail}</p> : null}
+      <p className="max-w-sm text-[13.5px] text-ink/65">{state.text}</p>
+      {detail ? <p className="max-w-sm text-[12px] text-ink/65">{detail}</p> : null}
       <button type="button" className="mt-2 h-9 rounded-full bg-ink px-4 text-[13px] font-semibold text-canvas" onClick={() => onAction(state)}>
         {state.button}
       </button>

@@ -41,7 +41,7 @@ function Panel({ width, title, action, children, tailLeft }: { width: number; ti
 function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
     <section className="mt-3">
-      <h3 className="mb-2 text-[11px] font-semibold uppercase tracking-[0.08em] text-ink/50">{title}</h3>
+      <h3 className="mb-2 text-[11px] font-semibold uppercase tracking-[0.08em] text-ink/65">{title}</h3>
       {children}
     </section>
   );
@@ -85,7 +85,7 @@ function FiltersPanel({ pills, setPills, tags, colours, now }: FiltersPanelProps
         </div>
       </Section>
       <Section title="Colours">
-        <ColourGrid {...colours} />
+        <ColourGrid {...colours} addEntry />
       </Section>
       <Section title="Saved">
         <div className="flex flex-wrap gap-1.5">
@@ -186,7 +186,7 @@ function ViewPanel({ layout, setLayout, grid, setGrid, inTrash, onEmptyTrash }: 
       {layout === "grid" ? (
         <>
           <Section title="Card size">
-            <p className="-mt-1 mb-2 text-[12px] text-ink/55">{grid.cardsPerRow} per row</p>
+            <p className="-mt-1 mb-2 text-[12px] text-ink/65">{grid.cardsPerRow} per row</p>
             <CardSizeSlider cardsPerRow={grid.cardsPerRow} onChange={(cardsPerRow) => setGrid({ ...grid, cardsPerRow })} />
           </Section>
           <Section title="Spacing">
@@ -237,7 +237,9 @@ export function ViewDock(props: ViewDockProps) {
   useEffect(() => {
     if (!panel) return;
     const onPointer = (event: PointerEvent) => {
-      if (!dock.current?.contains(event.target as Node)) setPanel(null);
+      // The colour picker opened from the filters panel floats above the page, outside the dock.
+      const inPicker = event.target instanceof Element && event.target.closest("[data-colour-picker]");
+      if (!dock.current?.contains(event.target as Node) && !inPicker) setPanel(null);
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") setPanel(null);
@@ -256,7 +258,7 @@ export function ViewDock(props: ViewDockProps) {
       <div className="pointer-events-auto relative">
         <AnimatePresence>
           {panel === "filters" && !selecting ? (
-            <Panel key="filters" width={320} title="Filters" tailLeft={80} action={pillCount > 0 ? <button type="button" className="text-[12.5px] text-ink/60" onClick={() => props.filters.setPills([])}>Clear all</button> : undefined}>
+            <Panel key="filters" width={320} title="Filters" tailLeft={80} action={pillCount > 0 ? <button type="button" className="text-[12.5px] text-ink/65" onClick={() => props.filters.setPills([])}>Clear all</button> : undefined}>
               <FiltersPanel {...props.filters} />
             </Panel>
           ) : null}
@@ -270,7 +272,7 @@ export function ViewDock(props: ViewDockProps) {
                 props.viewOptions.layout !== "grid" || props.viewOptions.grid.cardsPerRow !== 3 || props.viewOptions.grid.gap !== 20 ? (
                   <button
                     type="button"
-                    className="text-[12.5px] text-ink/60"
+                    className="text-[12.5px] text-ink/65"
                     onClick={() => {
                       props.viewOptions.setLayout("grid");
                       props.viewOptions.setGrid({ cardsPerRow: 3, gap: 20 });

@@ -36,7 +36,7 @@ export function SettingsSelect<V extends string>({ value, options, onValueChange
         )}
       >
         <span className="truncate">{chosen?.label ?? placeholder}</span>
-        <AppIcon icon={icons.selector} size={13} className="shrink-0 text-ink/45" />
+        <AppIcon icon={icons.selector} size={13} className="shrink-0 text-ink/65" />
       </DropdownMenuPrimitive.Trigger>
       <DropdownMenuPrimitive.Portal>
         <DropdownMenuPrimitive.Content
@@ -59,7 +59,7 @@ export function SettingsSelect<V extends string>({ value, options, onValueChange
                   </DropdownMenuPrimitive.ItemIndicator>
                 </span>
                 <span className="min-w-0 flex-1 truncate">{option.label}</span>
-                {option.note ? <span className="shrink-0 pl-3 text-[12px] text-ink/45">{option.note}</span> : null}
+                {option.note ? <span className="shrink-0 pl-3 text-[12px] text-ink/65">{option.note}</span> : null}
               </DropdownMenuPrimitive.RadioItem>
             ))}
           </DropdownMenuPrimitive.RadioGroup>

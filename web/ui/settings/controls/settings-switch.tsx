@@ -35,7 +35,7 @@ export function SettingsSwitch({ checked, onCheckedChange, label, size = "defaul
       <span
         aria-hidden
         className={cn(
-          "rounded-full bg-white shadow-[0_1px_2px_rgba(0,0,0,0.3)] transition-transform motion-reduce:transition-none",
+          "rounded-full bg-content-light shadow-[0_1px_2px_rgba(0,0,0,0.3)] transition-transform motion-reduce:transition-none",
           measure.knob,
           checked && measure.on,
         )}

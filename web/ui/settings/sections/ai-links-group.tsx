@@ -58,7 +58,7 @@ function LinkChooser({ links, onCancel, onConfirm, locale }: { links: readonly E
                 <SettingsCheckbox size="sm" label={link.title} checked={checked.has(link.id)} onCheckedChange={(on) => toggle(link.id, on)} />
                 <span className="flex min-w-0 flex-col">
                   <span className="truncate text-[13px] text-ink">{link.title}</span>
-                  <span className="truncate text-[11.5px] text-ink/45">{link.site}</span>
+                  <span className="truncate text-[11.5px] text-ink/65">{link.site}</span>
                 </span>
               </div>
             );
@@ -89,7 +89,7 @@ export function AiLinksGroup({ queue, state, links, ready, provider, locale }: A
             {progress.running ? <Spinner size="sm" label="Improving links" /> : null}
             <div className="flex min-w-0 flex-1 flex-col gap-0.5">
               <div className="text-[13.5px] font-medium text-ink">{progress.title}</div>
-              <div data-links-progress className="text-[12px] text-ink/45">
+              <div data-links-progress className="text-[12px] text-ink/65">
                 {progress.detail}
               </div>
             </div>
@@ -117,7 +117,7 @@ export function AiLinksGroup({ queue, state, links, ready, provider, locale }: A
         <div className="flex flex-col gap-3 px-4 py-3">
           <div className="flex flex-col gap-0.5">
             <div className="text-[13.5px] font-medium text-ink">{offerQuestion(links.length, provider, locale)}</div>
-            <div className="text-[12px] text-ink/45">{OFFER_DETAIL}</div>
+            <div className="text-[12px] text-ink/65">{OFFER_DETAIL}</div>
           </div>
           <div className="flex justify-end gap-2">
             <AppSmallButton

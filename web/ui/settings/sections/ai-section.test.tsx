@@ -262,6 +262,37 @@ describe("existing links", () => {
     expect(await screen.findByText("0 of 1 improved. Links stay usable while they wait.")).toBeTruthy();
   });
 
+  test("after Improve all the improved links leave the list and are not offered again", async () => {
+    libraryAiEnabledSetting().write(true);
+    queueState({ isOfferDue: true });
+    const library = links(2);
+    const state = fake({ key: { provider: "openai", apiKey: "sk-1" }, links: library });
+    let loads = 0;
+    const load = state.services.enrichableLinks;
+    state.services.enrichableLinks = (leaveOut) => {
+      loads += 1;
+      return load(leaveOut);
+    };
+    show(state);
+    fireEvent.click(await screen.findByRole("button", { name: "Improve all 2" }));
+    expect(state.services.queue.state.queuedItemIds).toEqual(["l0", "l1"]);
+    // The main window improves both links: they are articles now, and leave the queue.
+    library.length = 0;
+    act(() => state.services.queue.finishLink("l0"));
+    act(() => state.services.queue.finishLink("l1"));
+    await waitFor(() => expect(screen.queryByText("0 of 2 improved. Links stay usable while they wait.")).toBeNull());
+    await waitFor(() => expect(screen.queryByText("Existing links")).toBeNull());
+    const before = loads;
+    // Links saved or changed elsewhere show once the window is in front again.
+    library.push({ id: "l9", title: "Link 9", site: "example.com" });
+    act(() => {
+      window.dispatchEvent(new Event("visibilitychange"));
+      window.dispatchEvent(new Event("focus"));
+    });
+    await waitFor(() => expect(document.querySelector("[data-eligible-count]")?.textContent).toBe("1"));
+    expect(loads).toBeGreaterThan(before);
+  });
+
   test("Keep as links declines the offer", async () => {
     libraryAiEnabledSetting().write(true);
     queueState({ isOfferDue: true });

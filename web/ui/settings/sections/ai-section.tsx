@@ -35,7 +35,7 @@ export function AiSection({ services }: { services: AiSectionServices }) {
   const keyState = useAiKeyState(services.key);
   const enabled = useSyncExternalStore(services.aiEnabled.subscribe, services.aiEnabled.read, services.aiEnabled.read);
   const queueState = useLinkQueueState(services.queue);
-  const links = useEnrichableLinks(queueState.queuedItemIds, services.enrichableLinks);
+  const links = useEnrichableLinks(services.queue, queueState.queuedItemIds, services.enrichableLinks);
   const [picked, setPicked] = useState<AiProvider | null>(null);
 
   const provider = chosenProvider(picked, keyState.key?.provider ?? null);

@@ -72,12 +72,13 @@ describe("privacy rows", () => {
     expect([row.title, row.detail, row.value]).toEqual(["Transcription", detail, value]);
   });
 
-  test("the library row", () => {
-    expect(privacyRows({ aiEnabled: false, keyProvider: null, engine: "whisper" })[0]).toEqual({
-      title: "Your library",
-      detail: "Kept as files on this computer, and on your other devices through your own Google Drive or iCloud.",
-      value: "On your devices",
-    });
+  test.each([
+    [undefined, "Kept as files on this computer, and on your other devices through your own Google Drive or iCloud.", "On your devices"],
+    [["Google Drive"] as const, "Kept as files on this computer, and on your other devices through your own Google Drive.", "On your devices"],
+    [["iCloud"] as const, "Kept as files on this computer, and on your other devices through your own iCloud.", "On your devices"],
+    [[] as const, "Kept as files on this computer.", "On this computer"],
+  ])("the library row with copies through %j", (copiesThrough, detail, value) => {
+    expect(privacyRows({ aiEnabled: false, keyProvider: null, engine: "whisper", copiesThrough })[0]).toEqual({ title: "Your library", detail, value });
   });
 });
 

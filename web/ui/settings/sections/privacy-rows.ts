@@ -14,6 +14,18 @@ export interface PrivacyFacts {
   // The provider of the stored key, or null without one.
   keyProvider: AiProvider | null;
   engine: TranscriptionEngineSetting;
+  // The places this build can keep copies in, in the order they are named; both when not given.
+  copiesThrough?: readonly ("Google Drive" | "iCloud")[];
+}
+
+function libraryRow(copiesThrough: readonly string[]): PrivacyRow {
+  if (copiesThrough.length === 0)
+    return { title: "Your library", detail: "Kept as files on this computer.", value: "On this computer" };
+  return {
+    title: "Your library",
+    detail: `Kept as files on this computer, and on your other devices through your own ${copiesThrough.join(" or ")}.`,
+    value: "On your devices",
+  };
 }
 
 const AI_DETAILS: Record<AiProvider, string> = {
@@ -21,7 +33,7 @@ const AI_DETAILS: Record<AiProvider, string> = {
   openrouter: "Pages and pictures go straight to OpenRouter on your own account.",
 };
 
-export function privacyRows({ aiEnabled, keyProvider, engine }: PrivacyFacts): PrivacyRow[] {
+export function privacyRows({ aiEnabled, keyProvider, engine, copiesThrough = ["Google Drive", "iCloud"] }: PrivacyFacts): PrivacyRow[] {
   const ai =
     aiEnabled && keyProvider
       ? { title: "AI", detail: AI_DETAILS[keyProvider], value: "Your own key" }
@@ -31,11 +43,7 @@ export function privacyRows({ aiEnabled, keyProvider, engine }: PrivacyFacts): P
       ? { title: "Transcription", detail: "Audio goes to OpenAI on your own key.", value: "OpenAI" }
       : { title: "Transcription", detail: "Audio is transcribed on this computer and never leaves it.", value: "On this computer" };
   return [
-    {
-      title: "Your library",
-      detail: "Kept as files on this computer, and on your other devices through your own Google Drive or iCloud.",
-      value: "On your devices",
-    },
+    libraryRow(copiesThrough),
     ai,
     transcription,
   ];

@@ -48,7 +48,7 @@ const KIND_ICONS: Record<string, IconName> = {
 
 function KindTile({ tint, icon }: { tint: string; icon: IconName }) {
   return (
-    <span aria-hidden className={cn("inline-flex size-[22px] items-center justify-center rounded-[6px] text-white", tint)}>
+    <span aria-hidden className={cn("inline-flex size-[22px] items-center justify-center rounded-[6px] text-content-light", tint)}>
       <AppIcon icon={icons[icon]} size={14} strokeWidth={2} />
     </span>
   );
@@ -70,7 +70,7 @@ export function StorageSection() {
 
   if (!usage.data) {
     return (
-      <p role="status" className="px-1 text-[13px] text-ink/50">
+      <p role="status" className="px-1 text-[13px] text-ink/65">
         {usage.isError ? "Quarn couldn’t read the library." : "Counting…"}
       </p>
     );
@@ -90,7 +90,7 @@ export function StorageSection() {
           <div data-storage-total="" className="text-[30px] leading-none font-semibold tabular-nums">
             {knownSize === null ? "—" : formatByteSize(totals.libraryTotal)}
           </div>
-          <div className="truncate text-[12.5px] text-ink/50">
+          <div className="truncate text-[12.5px] text-ink/65">
             {saveCountText(savesCount(data))} in {libraryFolderPath ?? ""}
           </div>
         </div>

@@ -178,9 +178,9 @@ test("without a stand-in folder iCloud is dimmed with no button; a build without
   const services = fakeServices({ available: false });
   show(services);
   expect(await screen.findByText("Only on Mac and iPhone. Use Google Drive on Windows.")).toBeTruthy();
-  expect(icloudRowOf().className).toContain("opacity-50");
+  expect(icloudRowOf().querySelector(".opacity-50")).not.toBeNull();
   expect(within(icloudRowOf()).queryByRole("button")).toBeNull();
   expect(within(googleRowOf()).getByText("Google Drive isn't available in this build of Quarn.")).toBeTruthy();
-  expect(googleRowOf().className).toContain("opacity-50");
+  expect(googleRowOf().querySelector(".opacity-50")).not.toBeNull();
   expect(within(googleRowOf()).queryByRole("button")).toBeNull();
 });

@@ -25,7 +25,7 @@ function CloudMark({ cloud }: { cloud: Cloud }) {
 function StatusBadge({ state }: { state: Parameters<typeof syncBadge>[0] }) {
   const badge = syncBadge(state);
   return (
-    <span data-sync-badge className={cn("flex items-center gap-1.5 text-[12.5px] font-medium", state === "failed" ? "text-destructive-text" : "text-ink/60")}>
+    <span data-sync-badge className={cn("flex items-center gap-1.5 text-[12.5px] font-medium", state === "failed" ? "text-destructive-text" : "text-ink/65")}>
       {badge.spinner ? <Spinner size="sm" label="Syncing" /> : null}
       {badge.label}
     </span>
@@ -72,9 +72,9 @@ export function SyncSection({ services = pageSyncSectionServices }: { services?:
           cloud === "google-drive" ? (
             <SettingsRow
               key={cloud}
-              className={cn(google.unavailable && "opacity-50")}
-              visual={<CloudMark cloud={cloud} />}
-              title={CLOUD_NAMES[cloud]}
+              // An unavailable cloud's row is dimmed in its mark and name; the words that say why stay readable.
+              visual={<span className={cn("flex", google.unavailable && "opacity-50")}><CloudMark cloud={cloud} /></span>}
+              title={<span className={cn(google.unavailable && "text-ink/65")}>{CLOUD_NAMES[cloud]}</span>}
               detail={
                 <span data-google-detail className={cn(google.destructive && "text-destructive-text")}>
                   {google.detail}
@@ -99,9 +99,9 @@ export function SyncSection({ services = pageSyncSectionServices }: { services?:
           ) : (
             <SettingsRow
               key={cloud}
-              className={cn(icloud.unavailable && "opacity-50")}
-              visual={<CloudMark cloud={cloud} />}
-              title={CLOUD_NAMES[cloud]}
+              // An unavailable cloud's row is dimmed in its mark and name; the words that say why stay readable.
+              visual={<span className={cn("flex", icloud.unavailable && "opacity-50")}><CloudMark cloud={cloud} /></span>}
+              title={<span className={cn(icloud.unavailable && "text-ink/65")}>{CLOUD_NAMES[cloud]}</span>}
               detail={<span data-icloud-detail>{icloud.detail}</span>}
               control={
                 icloud.button ? (

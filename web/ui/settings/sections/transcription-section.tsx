@@ -51,7 +51,7 @@ function ModelControls({
           Remove
         </AppSmallButton>
       ) : null}
-      {chosen ? <span className="px-1 text-[12.5px] text-ink/45">In use</span> : <AppSmallButton onClick={onUse}>Use</AppSmallButton>}
+      {chosen ? <span className="px-1 text-[12.5px] text-ink/65">In use</span> : <AppSmallButton onClick={onUse}>Use</AppSmallButton>}
     </span>
   );
 }

@@ -1,7 +1,7 @@
 // The link improvement figures of the AI section: the shared queue followed live, and the links
 // that can still be improved, read from the settings page's library.
-import { useQuery } from "@tanstack/react-query";
-import { useSyncExternalStore } from "react";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { useEffect, useState, useSyncExternalStore } from "react";
 import type { EnrichableLink } from "../../../enrichment/links/enrichable-links";
 import type { LinkEnrichmentQueue, LinkEnrichmentState } from "../../../enrichment/links/link-enrichment-queue";
 
@@ -15,13 +15,22 @@ export function useLinkQueueState(queue: LinkEnrichmentQueue): LinkEnrichmentSta
   );
 }
 
-// Read again whenever the number of queued links changes.
-export function useEnrichableLinks(queuedItemIds: readonly string[], load: (leaveOut: readonly string[]) => Promise<EnrichableLink[]>) {
+// Read again whenever the queue changes (a finished link has changed its item, and a list kept
+// for an earlier queue length would offer links already improved) and when the window comes
+// back to the front (links saved or improved meanwhile).
+export function useEnrichableLinks(
+  queue: LinkEnrichmentQueue,
+  queuedItemIds: readonly string[],
+  load: (leaveOut: readonly string[]) => Promise<EnrichableLink[]>,
+) {
+  const [changes, setChanges] = useState(0);
+  useEffect(() => queue.subscribe(() => setChanges((count) => count + 1)), [queue]);
   return useQuery({
-    queryKey: [ENRICHABLE_LINKS_QUERY_KEY, queuedItemIds.length],
+    queryKey: [ENRICHABLE_LINKS_QUERY_KEY, queuedItemIds.length, changes],
     queryFn: () => load(queuedItemIds),
+    placeholderData: keepPreviousData,
     networkMode: "always",
     staleTime: Infinity,
-    refetchOnWindowFocus: false,
+    refetchOnWindowFocus: "always",
   });
 }
