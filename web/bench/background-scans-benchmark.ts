@@ -1,7 +1,7 @@
 // Background scans benchmark: a library index of BENCH_ITEMS generated rows (default 100,000)
 // through the test host, then one save and the scans of the main window's eight jobs, each
-// timed with the native calls it makes (AI off, no vectors held: the embed-item scan lists every
-// item with index text once); then the link offer and "Improve all" over BENCH_LINKS
+// timed with the native calls it makes (AI off, no vectors held: the embed-item scan lists
+// nothing); then the link offer and "Improve all" over BENCH_LINKS
 // enrichable links (default 50,000). Each figure beside the same step over 1,000 rows.
 import { execFileSync } from "node:child_process";
 import { monitorEventLoopDelay } from "node:perf_hooks";

@@ -119,9 +119,8 @@ test("after one save the scans of all eight jobs together make a few calls, and 
   const all = [...records, saved];
   const ids = (keep: (at: number) => boolean) => all.filter((_, at) => keep(at)).map((record) => record.id);
   expect(found["keep-item-media"]).toEqual(ids((at) => at % 4 !== 3 && at % 3 === 0));
-  // AI is off and no vector is held: each item with index text waits for one look.
-  expect(found["embed-item"]).toEqual(ids((at) => at % 5 === 0));
-  for (const id of ["prepare-link", "refresh-linkedin-post", "enrich-link", "prepare-document", "index-item", "transcribe-audio"])
+  // AI is off and no vector is held: an embed-item run would change nothing, so none is listed.
+  for (const id of ["prepare-link", "refresh-linkedin-post", "enrich-link", "prepare-document", "index-item", "embed-item", "transcribe-audio"])
     expect(found[id], id).toEqual([]);
 });
 

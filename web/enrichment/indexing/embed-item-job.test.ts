@@ -85,26 +85,41 @@ test("with AI off an item without a matching file is removed from the index", as
   expect(library.embeddingIndex.holds(record.id)).toBe(false);
 });
 
-test("with AI off, an item the run found nothing to do for is not listed again until its text changes or AI is on", async () => {
-  const calls: string[] = [];
+test("with AI off a scan lists only items whose held vector is stale, on every start, and asks nothing per item", async () => {
+  const addresses: string[] = [];
   const realFetch = globalThis.fetch;
   vi.spyOn(globalThis, "fetch").mockImplementation((input, init) => {
-    calls.push(String(input instanceof Request ? input.url : input));
+    addresses.push(String(input instanceof Request ? input.url : input));
     return realFetch(input, init);
   });
-  const record = await describedItem();
+  const perItemCalls = () => addresses.filter((address) => /\/(read_library_bytes|remove_item_embeddings|upsert_item_embedding)$/.test(address));
+  const unembedded = await describedItem("A small brass lamp.");
+  const stale = await describedItem("A green glass vase.");
+  expect(await setUpJobs(library, provider).embed.triggerAndWait({ itemId: stale.id })).toEqual({ ok: true, output: "embedded" });
+  await library.items.changeItem(stale.id, (item) => ({ ...item, indexText: "A blue glass vase." }));
+
+  // Each set-up stands for a new start of the app, with nothing remembered from the last one.
+  for (let start = 0; start < 2; start++) {
+    const { embed, ai, scope } = setUpJobs(library, provider);
+    ai.on = false;
+    addresses.length = 0;
+    expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: stale.id }]);
+    expect(perItemCalls()).toEqual([]);
+  }
+
   const { embed, ai, scope } = setUpJobs(library, provider);
   ai.on = false;
-  expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: record.id }]);
-  expect(await embed.triggerAndWait({ itemId: record.id })).toEqual({ ok: true, output: "removed" });
-  // Nothing was held, so nothing was removed.
-  expect(calls.filter((address) => address.endsWith("/remove_item_embeddings"))).toEqual([]);
+  expect(await embed.triggerAndWait({ itemId: stale.id })).toEqual({ ok: true, output: "removed" });
+  expect(library.embeddingIndex.holds(stale.id)).toBe(false);
+  await library.items.changeItem(unembedded.id, (item) => ({ ...item, indexText: "A brass lamp on a desk." }));
+  addresses.length = 0;
   for (let scan = 0; scan < 3; scan++) expect(await embed.definition.findWaiting!(scope())).toEqual([]);
+  expect(perItemCalls()).toEqual([]);
 
-  await library.items.changeItem(record.id, (item) => ({ ...item, indexText: "A brass lamp on a desk." }));
-  expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: record.id }]);
   ai.on = true;
-  expect(await embed.definition.findWaiting!(scope())).toEqual([{ itemId: record.id }]);
+  const listed = (await embed.definition.findWaiting!(scope())).map((input) => input.itemId);
+  expect(listed.sort()).toEqual([unembedded.id, stale.id].sort());
+  expect(embedRequests()).toHaveLength(1);
   vi.restoreAllMocks();
 });
 

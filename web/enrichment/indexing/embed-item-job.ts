@@ -27,8 +27,6 @@ export interface EmbedItemOptions {
   logger?: Logger;
 }
 
-const settledKey = (model: string, hash: string) => `${model}\n${hash}`;
-
 // The description hash of each item's embedding text, computed again only when the text changes.
 function textHashes() {
   const known = new Map<string, { text: string; hash: string }>();
@@ -47,8 +45,6 @@ export function embedItemBody(options: EmbedItemOptions): JobBody<{ itemId: stri
   const log = options.logger ?? createLogger("embed-item");
   const { refusal } = options;
   const hashes = textHashes();
-  // Items a run with AI off found nothing to do for: item id -> the model and text hash then.
-  const settled = new Map<string, string>();
 
   return {
     async findWaiting({ library, app }) {
@@ -57,12 +53,12 @@ export function embedItemBody(options: EmbedItemOptions): JobBody<{ itemId: stri
       const waiting: { itemId: string }[] = [];
       for (const [at, item] of (await library.items.listItemsToEmbed()).entries()) {
         if (at > 0 && at % ROWS_BETWEEN_PAUSES === 0) await nextTask();
-        const hash = await hashes.of(item.id, item.embeddingText);
         const entry = library.embeddingIndex.metadataFor(item.id);
+        // With AI off a run changes only a vector the index holds (replaced by a synced one, or
+        // removed); items without one wait until AI is on, when a synced vector is still taken.
+        if (!hasAi && !entry) continue;
+        const hash = await hashes.of(item.id, item.embeddingText);
         if (entry && entry.model === embeddingModel && entry.descriptionHash === hash) continue;
-        // With AI off a run can only import a synced vector or remove a stale one: an item it
-        // has looked at for this text finds neither again.
-        if (!hasAi && !entry && settled.get(item.id) === settledKey(embeddingModel, hash)) continue;
         waiting.push({ itemId: item.id });
       }
       if (waiting.length > 0) log.info("🔎 Found items needing a vector.", { count: waiting.length });
@@ -88,7 +84,6 @@ export function embedItemBody(options: EmbedItemOptions): JobBody<{ itemId: stri
       }
       if (!ai.hasAi) {
         if (index.holds(itemId)) await index.remove([itemId]);
-        settled.set(itemId, settledKey(model, descriptionHash));
         return "removed";
       }
       if (!isOnline()) return "needs-network";
