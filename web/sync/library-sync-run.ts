@@ -281,6 +281,7 @@ export class LibrarySyncRun {
     const cloudRecord = await this.cloudLibrary.downloadItemRecord(id);
     if (!cloudRecord) return;
     if (cloudRecord.id !== id) throw new ItemSkipped("its cloud record names another item");
+    if (!isChangeStamp(cloudRecord.changedAt)) throw new ItemSkipped("its cloud record's stamp isn't a change stamp");
     if (cloudRecord.changedAt !== cloudStamp) return;
     const { files, preparing: _preparing, ...fields } = cloudRecord;
     const names = Array.isArray(files) ? files : [];

@@ -174,13 +174,13 @@ describe("stamps from outside", () => {
     ["items", { items: { n1: "zzz" } }, "zzz"],
     ["deleted", { deleted: { n1: "zzz" } }, null],
     ["a record", { items: { n1: newer } }, "zzz"],
-  ] as const)("a malformed stamp in %s is skipped with a warning and the local edit wins", async (_case, listing, recordStamp) => {
+  ] as const)("a malformed stamp in %s is skipped with one warning line and the local edit wins", async (_case, listing, recordStamp) => {
     await put(A, note("n1", "Mine", good));
     if (recordStamp) writeCloudRecord(note("n1", "Theirs", recordStamp));
     writeFileSync(cloudPath("library.json"), `${JSON.stringify(listing)}\n`);
     await sync(A);
     expect(await titleOf(A, "n1")).toBe("Mine");
-    expect(stampWarnings()).toBeGreaterThanOrEqual(_case === "a record" ? 0 : 1);
+    expect(stampWarnings()).toBe(1);
     // The next local edit reaches the cloud and stays.
     await A.library.items.changeItem("n1", (record) => ({ ...record, content: { kind: "note", note: { text: "Edited" } } }));
     await sync(A);
@@ -577,6 +577,16 @@ describe("embeddings", () => {
     expect(Object.keys(cloudManifest().embeddings)).toHaveLength(200);
     expect(await sync(A)).toEqual({ uploaded: 50, downloaded: 0 });
     expect(Object.keys(cloudManifest().embeddings)).toHaveLength(250);
+  }, 120_000);
+
+  test("a run over 30 items with embeddings looks each one up in the index by id, never copying the index's whole list per item", async () => {
+    const ids = Array.from({ length: 30 }, (_, n) => `e${String(n).padStart(2, "0")}`);
+    await put(A, ...ids.map((id) => note(id, id, "2026-01-05T00:00:00.000Z#dev_A")));
+    for (const id of ids) await embed(A, id, "2026-01-06T00:00:00.000Z#dev_A");
+    const listed = vi.spyOn(A.library.embeddingIndex, "listMetadata");
+    expect(await sync(A)).toEqual({ uploaded: 30, downloaded: 0 });
+    expect(Object.keys(cloudManifest().embeddings)).toHaveLength(30);
+    expect(listed.mock.calls.length).toBeLessThanOrEqual(1);
   }, 120_000);
 
   test("an embedding travels with its item and reaches the other side's index", async () => {
