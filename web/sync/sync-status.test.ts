@@ -167,6 +167,20 @@ describe("network", () => {
     expect(scheduler.status()).toMatchObject({ state: "failed", problem: unreachableProblem });
   });
 
+  test("a method switched away from while its run waits to retry is not tried again; the follow-up runs the new one", async () => {
+    const { scheduler, engine, calls } = setup("google-drive", (call) =>
+      call === 1 ? Promise.reject(new Error("error sending request for url")) : Promise.resolve({ uploaded: 0, downloaded: 0 }),
+    );
+    scheduler.setOnline(true);
+    scheduler.setEngine(engine);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls).toEqual(["google-drive"]);
+    scheduler.saveMethod("icloud");
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(calls).toEqual(["google-drive", "icloud"]);
+    expect(scheduler.status()).toMatchObject({ method: "icloud", state: "synced", problem: null });
+  });
+
   test("any other failure is final until the next trigger, and its message is the problem", async () => {
     const { scheduler, engine, calls } = setup("icloud", () => Promise.reject("iCloud Drive isn't available on this device."));
     scheduler.setEngine(engine);

@@ -216,8 +216,10 @@ export class SyncScheduler {
           result = await engine.syncWith(this.options.makeRemote(method), () => void this.refreshQuietly());
           break;
         } catch (error) {
-          if (attempt >= maxRetries || !isNetworkError(error)) throw error;
+          // A method switched away from is not tried again: the follow-up takes the one in force.
+          if (attempt >= maxRetries || !isNetworkError(error) || method !== this.method) throw error;
           await new Promise<void>((done) => this.timers.setTimeout(done, retryDelayMs(attempt)));
+          if (method !== this.method) throw error;
         }
       }
       if (result.downloaded > 0) await this.refreshQuietly();
