@@ -132,7 +132,11 @@ describe("the item context menu", () => {
   test("a document is copied as a file under its title, in a private folder", async () => {
     await copyFromMenu("k-report", "Copy file");
     const expected = `file://${join(app.home, ".cache/app.quarn.desktop/copied-files/k-report/Annual%20report.pdf")}`;
-    await waitFor(async () => readClipboard("text/uri-list").toString() === `${expected}\r\n`, "the file on the clipboard");
+    // The copy is made before the clipboard is taken: until then it still offers the picture.
+    await waitFor(
+      async () => readClipboard("TARGETS").toString().includes("text/uri-list") && readClipboard("text/uri-list").toString() === `${expected}\r\n`,
+      "the file on the clipboard",
+    );
     expect(readClipboard("x-special/gnome-copied-files").toString()).toBe(`copy\n${expected}`);
     expect(readFileSync(join(app.home, ".cache/app.quarn.desktop/copied-files/k-report/Annual report.pdf"), "utf8")).toBe("%PDF-1.4 not really");
   }, 60000);
