@@ -223,6 +223,68 @@ Result<json> sql_value_to_json(sqlite3_stmt* statement, int column) {
 }
 
 Result<json> query_library_database(const SqlStatement& statement) {
+    auto text = query_library_database_text(statement);
+    if (!text.ok()) return error(text.error());
+    return json::parse(*text);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
+}
+
+namespace {
+
+// One column of a stepped statement appended as JSON, as `sql_value_to_json` and a dump give it.
+Status append_column(std::string& out, sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL: out.append("null"); return {};
+    case SQLITE_INTEGER: out.append(std::to_string(sqlite3_column_int64(statement, column))); return {};
+    case SQLITE_FLOAT: {
+        double d = sqlite3_column_double(statement, column);
+        out.append(std::isfinite(d) ? json(d).dump() : "null");
+        return {};
+    }
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        int size = sqlite3_column_bytes(statement, column);
+        if (!text) return error(format_database_error(sqlite3_db_handle(statement)));
+        std::string_view bytes(text, static_cast<std::size_t>(size));
+        if (!is_valid_utf8(bytes))
+            return error(format_database_error("Conversion error from type Text at index: " + std::to_string(column) +
+                                               ", invalid UTF-8 text"));
+        append_json_string(out, bytes);
+        return {};
+    }
+    default: return error(kFileBytes);
+    }
+}
+
+}  // namespace
+
+Result<std::string> query_library_database_text(const SqlStatement& statement) {
     auto opened = open_library_index();
     if (!opened.ok()) return error(opened.error());
     sqlite3* db = opened->get();
@@ -234,20 +296,21 @@ Result<json> query_library_database(const SqlStatement& statement) {
     sqlite3_stmt* st = prepared->get();
     if (auto bound = bind_values(db, st, *values); !bound.ok()) return error(bound.error());
 
-    json rows = json::array();
-    if (!st) return rows;
+    std::string rows = "[";
+    if (!st) return rows + "]";
     const int columns = sqlite3_column_count(st);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        json row = json::array();
+        if (rows.size() > 1) rows.push_back(',');
+        rows.push_back('[');
         for (int i = 0; i < columns; ++i) {
-            auto v = sql_value_to_json(st, i);
-            if (!v.ok()) return error(v.error());
-            row.push_back(std::move(*v));
+            if (i > 0) rows.push_back(',');
+            if (auto appended = append_column(rows, st, i); !appended.ok()) return error(appended.error());
         }
-        rows.push_back(std::move(row));
+        rows.push_back(']');
     }
     if (rc != SQLITE_DONE) return error(format_database_error(db));
+    rows.push_back(']');
     return rows;
 }
 

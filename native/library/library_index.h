@@ -51,6 +51,13 @@ std::string format_database_error(sqlite3* db);
 // Runs one statement; answers its rows, each a JSON array of column values.
 Result<json> query_library_database(const SqlStatement& statement);
 
+// The same rows written straight from the statement as compact JSON text, the same text that
+// dumping the value above gives, without a value built in between.
+Result<std::string> query_library_database_text(const SqlStatement& statement);
+
+// Appends `text` (valid UTF-8) to `out` as a JSON string, escaped as the JSON values are.
+void append_json_string(std::string& out, std::string_view text);
+
 // True when the statement's first word (after white space and comments) begins, ends or
 // divides a transaction: BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE.
 bool is_transaction_control(std::string_view sql);

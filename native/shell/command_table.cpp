@@ -193,7 +193,8 @@ std::vector<Command> build_table() {
     add("query_library_database", Async,
         {arg::named("statement", "an SQL statement object", library_index::is_sql_statement)},
         [](const Invocation& inv) {
-            return answer(library_index::query_library_database(library_index::read_sql_statement(inv["statement"])));
+            auto rows = library_index::query_library_database_text(library_index::read_sql_statement(inv["statement"]));
+            return rows.ok() ? Answer::of_json_text(std::move(*rows)) : Answer::reject(rows.error());
         });
     add("execute_library_transaction", Async,
         {arg::named("statements", "a list of SQL statement objects", library_index::is_sql_statement_list)},

@@ -16,6 +16,13 @@ Answer Answer::of(json value) {
     return a;
 }
 
+Answer Answer::of_json_text(std::string text) {
+    Answer a;
+    a.form = Form::Json;
+    a.json_text = std::move(text);
+    return a;
+}
+
 Answer Answer::of_bytes(Bytes bytes) {
     Answer a;
     a.form = Form::Bytes;
@@ -229,7 +236,9 @@ Answer Dispatcher::call(Call call) {
     std::promise<Answer> promise;
     auto future = promise.get_future();
     dispatch(std::move(call), [&promise](Answer a) { promise.set_value(std::move(a)); });
-    return future.get();
+    Answer a = future.get();
+    if (a.form == Answer::Form::Json && !a.json_text.empty()) a.value = json::parse(a.json_text);
+    return a;
 }
 
 }  // namespace quarn::dispatcher

@@ -49,11 +49,13 @@ struct Answer {
     enum class Form { Json, Bytes, Rejection };
     Form form = Form::Json;
     json value;               // Form::Json
+    std::string json_text;    // Form::Json already written as text; when set, sent instead of `value`
     Bytes bytes;              // Form::Bytes
     std::string rejection;    // Form::Rejection
     bool not_found = false;   // the name is not in the table
 
     static Answer of(json value);
+    static Answer of_json_text(std::string text);
     static Answer of_bytes(Bytes bytes);
     static Answer reject(std::string sentence);
 };
@@ -136,7 +138,8 @@ public:
     // Sync commands answer before this returns; async ones answer later from a worker.
     void dispatch(Call call, Resolver resolve);
 
-    // Convenience for tests and tools: waits for the answer.
+    // Convenience for tests and tools: waits for the answer; JSON written as text is read
+    // into `value` as well.
     Answer call(Call call);
 
 private:

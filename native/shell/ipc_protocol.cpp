@@ -81,7 +81,7 @@ Response write(const dispatcher::Answer& a) {
     switch (a.form) {
     case Form::Json:
         r.content_type = "application/json";
-        r.body = a.value.dump(-1, ' ', false, json::error_handler_t::replace);
+        r.body = a.json_text.empty() ? a.value.dump(-1, ' ', false, json::error_handler_t::replace) : a.json_text;
         break;
     case Form::Bytes:
         r.content_type = "application/octet-stream";
@@ -90,6 +90,15 @@ Response write(const dispatcher::Answer& a) {
     case Form::Rejection:
         return refusal(a.not_found ? 404 : 400, a.rejection);
     }
+    return r;
+}
+
+Response write(dispatcher::Answer&& a) {
+    if (a.form != dispatcher::Answer::Form::Json || a.json_text.empty()) return write(static_cast<const dispatcher::Answer&>(a));
+    Response r;
+    r.headers = answer_headers();
+    r.content_type = "application/json";
+    r.body = std::move(a.json_text);
     return r;
 }
 

@@ -36,6 +36,8 @@ Headers answer_headers();
 std::variant<dispatcher::Call, Response> read(Request request);
 
 Response write(const dispatcher::Answer& answer);
+// The same, taking over JSON already written as text.
+Response write(dispatcher::Answer&& answer);
 
 // A JSON string answer with an error status.
 Response refusal(int status, const std::string& sentence);

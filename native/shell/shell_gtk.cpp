@@ -75,6 +75,11 @@ void finish(WebKitURISchemeRequest* request, const ipc_protocol::Response& r) {
     finish(request, r.status, r.content_type, r.body, r.headers);
 }
 
+// The same, handing the body on without a copy.
+void finish(WebKitURISchemeRequest* request, ipc_protocol::Response&& r) {
+    finish(request, r.status, r.content_type, std::move(r.body), r.headers);
+}
+
 // Runs `work` on the GTK main loop, keeping `request` alive until then.
 void on_main_loop(WebKitURISchemeRequest* request, std::function<void(WebKitURISchemeRequest*)> work) {
     struct Job {
@@ -1066,8 +1071,8 @@ void GtkShell::serve_ipc(WebKitURISchemeRequest* request) {
     }
     auto* held = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
     commands_->dispatch(std::move(call), [held](dispatcher::Answer answer) {
-        auto response = std::make_shared<ipc_protocol::Response>(ipc_protocol::write(answer));
-        on_main_loop(held, [response](WebKitURISchemeRequest* r) { finish(r, *response); });
+        auto response = std::make_shared<ipc_protocol::Response>(ipc_protocol::write(std::move(answer)));
+        on_main_loop(held, [response](WebKitURISchemeRequest* r) { finish(r, std::move(*response)); });
         g_object_unref(held);
     });
 }

@@ -35,7 +35,8 @@ void answer_http(const dispatcher::Answer& a, httplib::Response& res) {
     switch (a.form) {
     case Form::Json:
         res.status = 200;
-        res.set_content(a.value.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+        res.set_content(a.json_text.empty() ? a.value.dump(-1, ' ', false, json::error_handler_t::replace) : a.json_text,
+                        kJsonType);
         break;
     case Form::Bytes:
         res.status = 200;

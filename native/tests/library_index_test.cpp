@@ -308,3 +308,32 @@ TEST_F(LibraryIndexTest, WritesWaitForAnotherProcessUpToTheBusyTimeout) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(rows("SELECT v FROM t ORDER BY rowid"), json::parse(R"~([["child"], ["second"]])~"));
 }
+
+TEST_F(LibraryIndexTest, RowsWrittenAsTextAreTheDumpOfTheirValues) {
+    std::string every_byte;
+    for (int c = 1; c < 0x80; ++c) every_byte.push_back(static_cast<char>(c));
+    every_byte += "é → 😀 \u2028";
+    std::string escaped;
+    library_index::append_json_string(escaped, every_byte);
+    EXPECT_EQ(escaped, json(every_byte).dump());
+
+    ASSERT_EQ(rows("CREATE TABLE t (a, b, c, d)"), json::array());
+    Answer inserted = query(json{{"sql", "INSERT INTO t VALUES (?, ?, ?, ?), (NULL, -3, 0.1, '')"},
+                                 {"params", json::array({every_byte, 9007199254740993, 2.5e-300, "{\"k\":\"v\\\"\"}"})}}
+                                .dump());
+    ASSERT_EQ(inserted.form, Answer::Form::Json) << inserted.rejection;
+
+    auto text = library_index::query_library_database_text({"SELECT * FROM t ORDER BY rowid", json::array()});
+    ASSERT_TRUE(text.ok()) << text.error();
+    json expected = json::array({json::array({every_byte, 9007199254740993, 2.5e-300, "{\"k\":\"v\\\"\"}"}),
+                                 json::array({nullptr, -3, 0.1, ""})});
+    EXPECT_EQ(*text, expected.dump());
+    auto none = library_index::query_library_database_text({"SELECT * FROM t WHERE 0", json::array()});
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(*none, "[]");
+    // Through the dispatcher the same text is the answer.
+    Answer a = query(json{{"sql", "SELECT * FROM t ORDER BY rowid"}, {"params", json::array()}}.dump());
+    ASSERT_EQ(a.form, Answer::Form::Json) << a.rejection;
+    EXPECT_EQ(a.json_text, *text);
+    EXPECT_EQ(a.value, expected);
+}
