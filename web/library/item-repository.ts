@@ -31,6 +31,7 @@ import {
   tagLinkRemoval,
   tagRowInsert,
 } from "./item-row-statements";
+import { isContentExcerpt } from "./search/card-content";
 import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem, type RecordRow } from "./item-rows";
 import { noteTitle } from "./item-titles";
 import { nextTask, ROWS_BETWEEN_PAUSES } from "./page-pauses";
@@ -662,6 +663,8 @@ export class ItemRepository {
   }
 
   private validForStore(records: readonly object[]): ItemRecord[] {
+    // A listed record with its texts cut for its card would store the cut texts.
+    if (records.some(isContentExcerpt)) throw new Error(ITEMS_NOT_SAVED_ERROR);
     const valid = validateItemRecords(records.map(storedRecordFields));
     if (!valid) throw new Error(ITEMS_NOT_SAVED_ERROR);
     return valid;

@@ -23,8 +23,11 @@ export type PreparationState = "preparing" | null;
 /** The most of an item's body text the index keeps for word search, in UTF-16 code units. */
 export const ITEM_BODY_LIMIT = 100_000;
 
-/** A record read back from the index or returned by a write: its stamp and whether it is being prepared. */
-export type LibraryItem = ItemRecord & { changedAt: ChangeStamp; preparationState: PreparationState };
+/**
+ * A record read back from the index or returned by a write: its stamp and whether it is being
+ * prepared. A record of a list may hold its long texts cut for its card (`contentExcerpt`).
+ */
+export type LibraryItem = ItemRecord & { changedAt: ChangeStamp; preparationState: PreparationState; contentExcerpt?: true };
 
 const OPTIONAL_FIELDS = [
   "thumbnail",

@@ -7,10 +7,11 @@ import type { SqlRow, SqlStatement } from "../database/sql";
 import { EmbeddingIndex } from "../embeddings/embedding-index";
 import { LibraryFolder } from "../folder-records";
 import type { ItemContent } from "../item-content";
-import type { ItemRecord } from "../item-record";
+import { ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "../item-record";
 import { ItemRepository } from "../item-repository";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../native-command-bridge";
 import { newItem, newLinkItem, newTextItem, type ItemContext } from "../new-items";
+import { NOTE_CARD_TEXT, UNSHOWN_CARD_TEXT } from "./card-content";
 import { customColourPill, kindPill, parseFilterPill, presetColourPill, tagPill, type FilterPill } from "./filter-pills";
 import { libraryQueryFor, placeForView, type LibraryPlace, type LibraryQuery } from "./library-query";
 
@@ -185,7 +186,7 @@ test.each([
   ["a page with a colour pill", (q: LibraryQuery, items: ItemRepository) => items.listMatchingItems({ ...q, pills: [presetColourPill("red")] })],
   ["the shown items of a meaning search", (q: LibraryQuery, items: ItemRepository, id: string) => items.listMatchingItemsByIds(q, [id])],
   ["the word matches meaning search can't reach", (q: LibraryQuery, items: ItemRepository) => items.listWordMatchesNotFoundByMeaning(q)],
-])("%s carries each item's text as its record does, and the card's lines come with it", async (_what, list) => {
+])("%s carries the text its card shows, and the card's lines come with it", async (_what, list) => {
   const driver = new AnsweredRows();
   const items = await openLibrary(driver);
   const paragraph = "Slow bread rises overnight in a cool kitchen.";
@@ -199,12 +200,72 @@ test.each([
   const listed = await list(query(active, "overnight kitchen"), items, article.id);
   const found = Array.isArray(listed) ? listed : listed.items;
   expect(ids(found)).toEqual([article.id]);
-  expect(found[0].content).toEqual(article.content);
+  // An article card shows no Markdown: the listed record holds its opening, marked as cut.
+  expect(found[0].contentExcerpt).toBe(true);
+  expect(found[0].content).toEqual({
+    kind: "article",
+    article: { title: "Slow bread", readingMinutes: 9, markdown: markdown.slice(0, UNSHOWN_CARD_TEXT), sourceUrl: "https://bread.example/slow" },
+  });
   // The rows hold the text as often as the record does (its content and index text), not once more.
   const times = (text: string) => text.split(paragraph).length - 1;
   const answered = JSON.stringify(driver.answers.map((answer) => answer.rows));
   expect(times(answered)).toBe(times(JSON.stringify(found[0])));
   expect(answered.length).toBeLessThan(JSON.stringify(found[0]).length + 2_000);
+  expect(answered.length).toBeLessThan(markdown.length / 4);
+  // The stored record keeps the whole text.
+  const stored = await items.getItem(article.id);
+  expect(stored?.content).toEqual(article.content);
+  expect(stored?.contentExcerpt).toBeUndefined();
+});
+
+describe("listed records of long texts", () => {
+  const words = (count: number, word: string) => Array.from({ length: count }, (_, at) => `${word}${at}`).join(" ");
+
+  test("each long text no card shows in full is cut, marked, and read whole from the stored record", async () => {
+    const items = await openLibrary();
+    const longNote = note(`# Long note\n\n${words(1_500, "leaf")}`);
+    const shortNote = note("short note about a leaf");
+    const document = item(
+      { kind: "document", name: "Leaves.pdf", extension: "pdf", size: "1 MB", byteSize: 1_000_000, url: "files/Leaves.pdf", pages: 3, text: words(400, "leaf") },
+      { title: "Leaves" },
+    );
+    const transcript = { status: "done" as const, text: words(300, "leaf"), segments: [{ start: 0, end: 1, text: "leaf0" }, { start: 1, end: 2, text: "leaf1" }] };
+    const audio = item(
+      { kind: "audio", origin: "recording", name: "Leaves.m4a", extension: "m4a", mimeType: "audio/mp4", size: "1 MB", durationSeconds: 12, waveform: [0.1, 0.5], url: "files/Leaves.m4a", transcript },
+      { title: "Leaves" },
+    );
+    const shortArticle = item({ kind: "article", article: { title: "Leaves", readingMinutes: 1, markdown: "A leaf in the wind.", sourceUrl: "https://leaf.example/" } }, { title: "Leaves" });
+    const saved = [longNote, shortNote, document, audio, shortArticle];
+    await items.saveItems(saved);
+
+    const page = await items.listMatchingItems(query(active, "leaf"));
+    const listed = new Map(page.items.map((entry) => [entry.id, entry]));
+    expect([...listed.keys()].sort()).toEqual(ids(saved).sort());
+    const noteText = (entry: ItemRecord | undefined) => (entry?.content.kind === "note" ? entry.content.note.text : undefined);
+    const longText = noteText(longNote)!;
+    expect(noteText(listed.get(longNote.id))).toBe(longText.slice(0, NOTE_CARD_TEXT));
+    expect(listed.get(document.id)?.content).toEqual({ ...document.content, text: (document.content as { text: string }).text.slice(0, UNSHOWN_CARD_TEXT) });
+    expect(listed.get(audio.id)?.content).toEqual({ ...audio.content, transcript: { ...transcript, text: transcript.text.slice(0, UNSHOWN_CARD_TEXT), segments: [] } });
+    for (const cut of [longNote, document, audio]) expect(listed.get(cut.id)?.contentExcerpt).toBe(true);
+    // Short texts come whole and unmarked, as the stored records.
+    for (const whole of [shortNote, shortArticle]) {
+      expect(listed.get(whole.id)?.contentExcerpt).toBeUndefined();
+      expect(listed.get(whole.id)).toEqual(await items.getItem(whole.id));
+    }
+    for (const record of saved) expect((await items.getItem(record.id))?.content).toEqual(record.content);
+  });
+
+  test("a listed record with cut texts is never stored, so the whole text stays", async () => {
+    const items = await openLibrary();
+    const longNote = note(words(1_500, "stem"));
+    await items.saveItems([longNote]);
+    const [listed] = (await items.listMatchingItems(query(active, "stem"))).items;
+    expect(listed.contentExcerpt).toBe(true);
+    await expect(items.saveItems([{ ...listed, favorite: true }])).rejects.toThrow(ITEMS_NOT_SAVED_ERROR);
+    const stored = await items.getItem(longNote.id);
+    expect(stored?.favorite).toBe(false);
+    expect(stored?.content).toEqual(longNote.content);
+  });
 });
 
 describe("places and pills", () => {

@@ -9,6 +9,7 @@ import type { ItemRecord } from "../item-record";
 import { matchesColourFilter, type ColourFilter } from "../../ui/appearance/colour-filters";
 import type { FilterPill } from "./filter-pills";
 import { PAGE_SIZE, type LibraryQuery } from "./library-query";
+import { cardContentCut, cardContentJson } from "./card-content";
 import { isNotXBookmark, queryCondition } from "./query-conditions";
 
 export interface ItemPage {
@@ -20,8 +21,12 @@ export interface ItemPage {
 export type ReadItemRecords = (rows: readonly RecordRow[]) => Promise<LibraryItem[]>;
 
 // The rows of a page are read as records, which never read `body` or `sourceIdentity`: a page
-// leaves them in the index (each can be the item's whole text once more).
+// leaves them in the index (each can be the item's whole text once more). The content comes
+// as its card reads it, long texts cut, with a mark on the rows that were cut.
 const { body: _body, sourceIdentity: _sourceIdentity, ...recordColumns } = getTableColumns(items);
+const cardColumns = { ...recordColumns, contentJson: cardContentJson, contentCut: cardContentCut };
+
+type CardRow = RecordRow & { contentCut: number };
 
 type ColouredItem = Pick<ItemRecord, "content" | "appearance">;
 
@@ -62,27 +67,34 @@ export class ItemSearch {
     return this.database.queries;
   }
 
+  // The records of card rows, those whose content was cut marked as excerpts.
+  private async cardRecords(rows: readonly CardRow[]): Promise<LibraryItem[]> {
+    const records = await this.readRecords(rows);
+    const cut = new Set(rows.flatMap((row) => (row.contentCut === 1 ? [row.id] : [])));
+    return cut.size === 0 ? records : records.map((record) => (cut.has(record.id) ? { ...record, contentExcerpt: true } : record));
+  }
+
   async listMatchingItems(query: LibraryQuery, offset = 0, limit = PAGE_SIZE): Promise<ItemPage> {
     await this.database.waitForPendingWrites();
     const condition = queryCondition(query);
     const filters = colourFilters(query.pills);
     if (filters.length === 0) {
       const rows = await this.queries
-        .select(recordColumns)
+        .select(cardColumns)
         .from(items)
         .where(condition)
         .orderBy(...listOrder)
         .limit(limit + 1)
         .offset(offset);
       const page = rows.slice(0, limit);
-      return { items: await this.readRecords(page), nextOffset: rows.length > limit ? offset + limit : null };
+      return { items: await this.cardRecords(page), nextOffset: rows.length > limit ? offset + limit : null };
     }
     // Colours are judged here: every matching row's colours first, then the page's full rows.
     const matching = await this.colourMatchingIds(condition, filters);
     const pageIds = matching.slice(offset, offset + limit);
-    const rows = pageIds.length === 0 ? [] : await this.queries.select(recordColumns).from(items).where(inArray(items.id, pageIds));
+    const rows = pageIds.length === 0 ? [] : await this.queries.select(cardColumns).from(items).where(inArray(items.id, pageIds));
     return {
-      items: await this.readRecords(inOrderOf(pageIds, rows)),
+      items: await this.cardRecords(inOrderOf(pageIds, rows)),
       nextOffset: offset + limit < matching.length ? offset + limit : null,
     };
   }
@@ -105,25 +117,25 @@ export class ItemSearch {
     if (ids.length === 0) return [];
     await this.database.waitForPendingWrites();
     const rows = await this.queries
-      .select(recordColumns)
+      .select(cardColumns)
       .from(items)
       .where(and(queryCondition(query, { words: false }), inArray(items.id, [...new Set(ids)])));
     const filters = colourFilters(query.pills);
     const passing = rows.filter((row) => passesColours(colouredRow(row), filters));
-    return this.readRecords(inOrderOf(ids, passing));
+    return this.cardRecords(inOrderOf(ids, passing));
   }
 
   // Word matches without index text that are not X bookmarks: meaning search has no vector for them.
   async listWordMatchesNotFoundByMeaning(query: LibraryQuery, limit = PAGE_SIZE): Promise<LibraryItem[]> {
     await this.database.waitForPendingWrites();
     const rows = await this.queries
-      .select(recordColumns)
+      .select(cardColumns)
       .from(items)
       .where(and(queryCondition(query), isNull(items.indexText), isNotXBookmark))
       .orderBy(...listOrder)
       .limit(limit);
     const filters = colourFilters(query.pills);
-    return this.readRecords(rows.filter((row) => passesColours(colouredRow(row), filters)));
+    return this.cardRecords(rows.filter((row) => passesColours(colouredRow(row), filters)));
   }
 
   // Ids of the matching rows whose colours pass, in list order, read without the rows' content.

@@ -1,5 +1,6 @@
 // The rules of the item actions: which file of an item is local, what "Copy" offers by kind,
 // the tray's title and sync line, and how long a notice's toast stays.
+import { isContentExcerpt } from "../../library/search/card-content";
 import type { ItemContent } from "../../library/item-content";
 import type { ItemRecord } from "../../library/item-record";
 import { quoteCredit } from "../../library/display/quotes";
@@ -102,6 +103,22 @@ export function copyEntries(item: Pick<ItemRecord, "title" | "content" | "source
   const own = kindCopyText(item.content);
   if (own) entries.push({ id: "text", ...own });
   return entries;
+}
+
+/**
+ * The text a copy entry puts on the clipboard. A listed record may hold its texts cut for its
+ * card; then the entry's text is taken from the stored record, read with `readItem`.
+ */
+export async function wholeCopyText(
+  item: Pick<ItemRecord, "id">,
+  entry: Extract<CopyEntry, { text: string }>,
+  readItem: (id: string) => Promise<Pick<ItemRecord, "title" | "content" | "sourceAction"> | null>,
+): Promise<string> {
+  if (!isContentExcerpt(item)) return entry.text;
+  const stored = await readItem(item.id);
+  const whole = stored ? copyEntries(stored).find((candidate) => candidate.id === entry.id) : undefined;
+  if (!whole || whole.id === "file") throw new Error("The item is no longer in the library.");
+  return whole.text;
 }
 
 // "Index": AI on, a kind the AI describes, and the item neither indexed nor being indexed.

@@ -21,7 +21,7 @@ import {
 import { useUiSound } from "../sounds/use-sound-patch";
 import { itemSourceLink } from "../cards/item-picture";
 import { libraryAiEnabledSetting } from "../../enrichment/ai-settings";
-import { canOfferIndex, copyEntries, localFileOf, type CopyEntry } from "./item-action-rules";
+import { canOfferIndex, copyEntries, localFileOf, wholeCopyText, type CopyEntry } from "./item-action-rules";
 import { CollectionMenuPicker, ReminderMenuPicker, TagMenuPicker } from "./item-menu-pickers";
 import { canShareQuotes, shareQuote } from "./quote-share";
 import { copyItemFile, COPY_FAILED_MESSAGE, COPY_FAILED_TITLE, defaultClipboardRoute, FILE_UNAVAILABLE_MESSAGE, NO_FILE_CLIPBOARD_MESSAGE, type ClipboardRoute } from "./item-clipboard";
@@ -31,12 +31,17 @@ export const DELETE_ITEM_MESSAGE = "This permanently removes this item and its f
 
 export function useCopyEntry(route: () => ClipboardRoute = defaultClipboardRoute) {
   const { library } = useLibraryContext();
+  const wholeText = (item: Pick<ItemRecord, "id">, entry: Extract<CopyEntry, { text: string }>) =>
+    wholeCopyText(item, entry, async (id) => {
+      if (!library.services) throw new Error(COPY_FAILED_MESSAGE);
+      return library.services.items.getItem(id);
+    });
   const play = useUiSound();
   return async (item: Pick<ItemRecord, "id" | "title">, entry: CopyEntry) => {
     try {
       const r = route();
       if (entry.id === "file") await copyItemFile(item, entry.file, r);
-      else await r.writeText(entry.text);
+      else await r.writeText(await wholeText(item, entry));
       play("copied");
     } catch (error) {
       const message = typeof error === "string" ? error : error instanceof Error ? error.message : "";

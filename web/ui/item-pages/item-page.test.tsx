@@ -5,11 +5,11 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { Editor } from "@tiptap/core";
 import { fireEvent, waitFor } from "@testing-library/react";
-import { act } from "react";
+import { act, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import { LibraryProvider } from "../../library/library-context";
+import { LibraryProvider, useLibraryContext } from "../../library/library-context";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { TooltipProvider } from "../kit/tooltip-provider";
@@ -27,8 +27,12 @@ function itemJson(id: string, title: string, content: unknown): string {
   )}\n`;
 }
 
+// Longer than a listed record holds of a note.
+const longNoteText = `# Long\n\n${Array.from({ length: 1_200 }, (_, at) => `word${at}`).join(" ")} the last words`;
+
 const fixture = useLibraryFixture(["info"], async (library) => {
   library.writeFile("items/n1/item.json", itemJson("n1", "Shopping", { kind: "note", note: { text: "Shopping" } }));
+  library.writeFile("items/long1/item.json", itemJson("long1", "Long", { kind: "note", note: { text: longNoteText } }));
   library.writeFile("items/q1/item.json", itemJson("q1", "Stored words.", { kind: "quote", quote: { text: "Stored words.", by: "Someone" } }));
 });
 
@@ -52,7 +56,7 @@ afterEach(() => {
   container?.remove();
 });
 
-async function mount(library: LibraryService, id: string, show = true) {
+async function mount(library: LibraryService, id: string, show = true, beside: ReactNode = null) {
   container = document.createElement("div");
   document.body.append(container);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false, networkMode: "always" } } });
@@ -64,6 +68,7 @@ async function mount(library: LibraryService, id: string, show = true) {
           <MemoryRouter initialEntries={[`/library/all/items/${id}`]}>
             <LibraryProvider open={async () => library} playSound={() => {}} askPermission={async () => {}}>
               {shown ? <ItemPage itemId={id} /> : null}
+              {beside}
             </LibraryProvider>
           </MemoryRouter>
         </TooltipProvider>
@@ -115,6 +120,36 @@ describe("the item page over a real library", () => {
     expect(words.value).toBe("Stored words.");
     expect(change).not.toHaveBeenCalled();
     expect(stored("q1").content.quote.text).toBe("Stored words.");
+  });
+
+  test("a note listed with its text cut opens with its whole text, never the listed opening", async () => {
+    const library = await openLibraryService(fixture.opening({ welcomePhoto: false }));
+    const listing = vi.spyOn(library.items, "listMatchingItems");
+    const read = library.items.getItem.bind(library.items);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    vi.spyOn(library.items, "getItem").mockImplementation(async (id) => {
+      await held;
+      return read(id);
+    });
+    // The view's list as the page finds it.
+    function ListedMark() {
+      const listed = useLibraryContext().search.items.find((entry) => entry.id === "long1");
+      return listed ? <span data-listed-excerpt={String(listed.contentExcerpt === true)} /> : null;
+    }
+    await mount(library, "long1", true, <ListedMark />);
+    await waitFor(() => expect(container.querySelector("[data-listed-excerpt]")?.getAttribute("data-listed-excerpt")).toBe("true"));
+    expect(listing).toHaveBeenCalled();
+    // While the stored record is read the page waits rather than show the cut text.
+    expect(container.querySelector("[data-item-opening]")).not.toBeNull();
+    expect(container.querySelector("[data-note-body]")).toBeNull();
+    await act(async () => release());
+    const editor = await waitFor(() => {
+      const found = container.querySelector<HTMLElement & { editor?: Editor }>("[data-note-body] .ProseMirror");
+      expect(found?.editor).toBeDefined();
+      return found!.editor!;
+    });
+    await waitFor(() => expect(editor.getText()).toContain("word1199 the last words"));
   });
 
   test("an item that is not in the library says so", async () => {

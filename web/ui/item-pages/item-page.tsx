@@ -7,6 +7,7 @@ import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { useLibraryContext } from "../../library/library-context";
 import type { ItemRecord } from "../../library/item-record";
 import type { LibraryItem } from "../../library/item-rows";
+import { isContentExcerpt } from "../../library/search/card-content";
 import { emitTo, invoke } from "../../pages/shell";
 import { openSettingsWindow } from "../layout/layout-actions";
 import { pathOfItem, pathOfView, viewTitle } from "../layout/view-paths";
@@ -55,7 +56,8 @@ export function ItemPage({ itemId, now = () => new Date() }: ItemPageProps) {
     queryFn: async () => (await services!.items.getItem(itemId)) ?? null,
     enabled: services !== null,
   });
-  const listed = useMemo(() => search.items.find((entry) => entry.id === itemId) ?? null, [search.items, itemId]);
+  // The listed record stands in while the stored one is read, unless its texts were cut for its card.
+  const listed = useMemo(() => search.items.find((entry) => entry.id === itemId && !isContentExcerpt(entry)) ?? null, [search.items, itemId]);
   // A record without content can't be drawn; it reads as not found.
   const candidate: LibraryItem | null = stored.data ?? (stored.isPending ? listed : null);
   const item = candidate?.content ? candidate : null;
