@@ -1,6 +1,8 @@
-// The page-wide library opening and the library folder path: each test loads the bridge anew,
-// as a page load does.
-import { afterAll, beforeAll, beforeEach, expect, test, vi } from "vitest";
+// The page-wide library opening, its welcome photo and the library folder path: each test loads
+// the bridge and the opening anew, as a page load does.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startTestHost, type TestHost } from "../test/test-host";
 
 let host: TestHost;
@@ -18,10 +20,15 @@ beforeEach(() => {
   vi.restoreAllMocks();
 });
 
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
 async function freshPage(platform: string | null = "linux") {
   const shell = await import("../pages/shell");
   shell.setShellTransport({ kind: "test-host", url: host.url, platform });
-  return import("./native-command-bridge");
+  const [bridge, opening] = await Promise.all([import("./native-command-bridge"), import("./desktop-library")]);
+  return { ...bridge, ...opening };
 }
 
 test("outside the desktop shell the library doesn't open", async () => {
@@ -108,4 +115,35 @@ test.each([
   const url = bridge.itemFileUrl(item, path);
   if (form === "unchanged") expect(url).toBe(path);
   else expect(url).toBe(`asset://localhost/${encodeURIComponent(`${host.libraryFolder}/items/i1/${path}`)}`);
+});
+
+describe("the welcome photo", () => {
+  test("is our own 1200 by 1600 JPEG", () => {
+    const bytes = readFileSync(join(import.meta.dirname, "welcome/welcome-photo.jpg"));
+    expect([bytes[0], bytes[1]]).toEqual([0xff, 0xd8]);
+    let at = 2;
+    let size: [number, number] | null = null;
+    while (at < bytes.length && !size) {
+      const marker = bytes[at + 1];
+      const length = bytes.readUInt16BE(at + 2);
+      if (marker >= 0xc0 && marker <= 0xc3) size = [bytes.readUInt16BE(at + 7), bytes.readUInt16BE(at + 5)];
+      at += 2 + length;
+    }
+    expect(size).toEqual([1200, 1600]);
+  });
+
+  test("is read from the page's origin by the bundler's address of it", async () => {
+    const { readWelcomePhoto } = await freshPage();
+    const photo = readFileSync(join(import.meta.dirname, "welcome/welcome-photo.jpg"));
+    const asked: string[] = [];
+    vi.stubGlobal("document", { baseURI: "quarn-app://localhost/index.html" });
+    vi.stubGlobal("fetch", async (url: URL) => {
+      asked.push(String(url));
+      return new Response(photo);
+    });
+    const bytes = await readWelcomePhoto();
+    expect(asked).toHaveLength(1);
+    expect(asked[0]).toMatch(/^quarn-app:\/\/localhost\/.*welcome-photo.*\.jpg$/);
+    expect(bytes).toEqual(new Uint8Array(photo));
+  });
 });

@@ -1,4 +1,4 @@
-// The main window's one library context: the library opened once through the command bridge,
+// The main window's one library context: the library opened once for the page,
 // its collections and overview kept cached until an edit or a sync refreshes them, every edit of
 // the user run one after another with its notice, sound and one step of undo, the search of the
 // current view and the list layout.
@@ -21,7 +21,6 @@ import {
   type LibraryLayoutSettings,
 } from "./library-layout";
 import type { LibraryService } from "./library-service";
-import { openDesktopLibrary } from "./native-command-bridge";
 import { EMPTY_OVERVIEW, type LibraryOverview } from "./search/library-counts";
 import { placeForView } from "./search/library-query";
 import { errorMessage, useLibrarySearch, type LibrarySearch } from "./search/library-search-state";
@@ -83,8 +82,8 @@ export function useLibraryContext(): LibraryContextValue {
 }
 
 export interface LibraryProviderProps {
-  // How the library is opened; the page's one desktop library unless a test gives another.
-  open?: () => Promise<LibraryService>;
+  // How the library is opened: the page's one library, or a test's own.
+  open: () => Promise<LibraryService>;
   // Plays a user-interface sound; the page's sound player unless a test gives another.
   playSound?: (sound: EditSound) => void;
   // Asks for notification permission after a reminder is set, when it is not granted yet.
@@ -96,7 +95,7 @@ export interface LibraryProviderProps {
 }
 
 export function LibraryProvider({
-  open = openDesktopLibrary,
+  open,
   playSound,
   askPermission = askNotificationPermission,
   ai = null,

@@ -219,10 +219,10 @@ describe("a brand-new library", () => {
   });
 });
 
-test("the page's one library opens through the command bridge as a library service", async () => {
-  const { openDesktopLibrary } = await import("./native-command-bridge");
-  const library = await openDesktopLibrary();
-  expect(await openDesktopLibrary()).toBe(library);
+test("the page's one library opens over the desktop's storages as a library service", async () => {
+  const { openPageLibrary } = await import("../pages/page-library");
+  const library = await openPageLibrary();
+  expect(await openPageLibrary()).toBe(library);
   expect(JSON.parse(fixture.readFile(".local/device.json")).id).toBe(library.deviceId);
   expect(await library.collections.listCollections()).toEqual([]);
   expect(library.sync).toBeDefined();

@@ -22,26 +22,28 @@ import { ReminderRepository } from "./reminder-repository";
 import { TagRepository } from "./tag-repository";
 import { throttledReporter, type LibraryOpeningReporter } from "./library-opening-progress";
 import { welcomeItems } from "./welcome-items";
-import { LibrarySync } from "../sync/library-sync";
 
-export interface LibraryService {
+// `Sync` is the sync engine that the opener started over the library's storage.
+export interface LibraryService<Sync = unknown> {
   deviceId: string;
   items: ItemRepository;
   reminders: ReminderRepository;
   collections: CollectionRepository;
   tags: TagRepository;
-  sync: LibrarySync;
+  sync: Sync;
   database: LibraryDatabase;
   embeddingIndex: EmbeddingIndex;
 }
 
-export interface LibraryOpening {
+export interface LibraryOpening<Sync = undefined> {
   database: LibraryDatabaseDriver;
   embeddingStorage: EmbeddingStorage;
   files: FolderFileAccess;
   readWelcomePhoto?: () => Promise<Uint8Array>;
   /** Told how a rebuild of the index is getting on. */
   onProgress?: LibraryOpeningReporter;
+  /** Starts the library's sync engine over its storage; without it the library has none. */
+  startSync?: (storage: LibraryStorage) => Sync;
 }
 
 // Lies in .local from before a rebuild's first transaction until after its last, so that a
@@ -50,7 +52,7 @@ export const rebuildMarkerFile = ".local/rebuild-in-progress.json";
 
 export const rebuildSliceSize = 200;
 
-export async function openLibraryService(opening: LibraryOpening): Promise<LibraryService> {
+export async function openLibraryService<Sync = undefined>(opening: LibraryOpening<Sync>): Promise<LibraryService<Sync>> {
   const database = new LibraryDatabase(opening.database);
   await initializeAlongsideOtherWindows(database);
 
@@ -89,7 +91,7 @@ export async function openLibraryService(opening: LibraryOpening): Promise<Libra
     reminders: new ReminderRepository(storage, itemRepository),
     collections: new CollectionRepository(storage, itemRepository),
     tags: new TagRepository(storage, itemRepository),
-    sync: new LibrarySync(storage),
+    sync: opening.startSync?.(storage) as Sync,
     database,
     embeddingIndex,
   };

@@ -11,7 +11,6 @@ import {
   NativeLibraryDatabaseDriver,
   deleteStoredSecret,
   readStoredSecret,
-  readWelcomePhoto,
   writeStoredSecret,
 } from "./native-command-bridge";
 
@@ -187,35 +186,5 @@ describe("EmbeddingStorage", () => {
     expect(Array.isArray(sent.vector)).toBe(true);
     expect(sent.vector).toEqual(Array.from(embedding.vector));
     expect(embedding.vector).toBeInstanceOf(Uint8Array);
-  });
-});
-
-describe("the welcome photo", () => {
-  test("is our own 1200 by 1600 JPEG", () => {
-    const bytes = readFileSync(join(import.meta.dirname, "welcome/welcome-photo.jpg"));
-    expect([bytes[0], bytes[1]]).toEqual([0xff, 0xd8]);
-    let at = 2;
-    let size: [number, number] | null = null;
-    while (at < bytes.length && !size) {
-      const marker = bytes[at + 1];
-      const length = bytes.readUInt16BE(at + 2);
-      if (marker >= 0xc0 && marker <= 0xc3) size = [bytes.readUInt16BE(at + 7), bytes.readUInt16BE(at + 5)];
-      at += 2 + length;
-    }
-    expect(size).toEqual([1200, 1600]);
-  });
-
-  test("is read from the page's origin by the bundler's address of it", async () => {
-    const photo = readFileSync(join(import.meta.dirname, "welcome/welcome-photo.jpg"));
-    const asked: string[] = [];
-    vi.stubGlobal("document", { baseURI: "quarn-app://localhost/index.html" });
-    vi.stubGlobal("fetch", async (url: URL) => {
-      asked.push(String(url));
-      return new Response(photo);
-    });
-    const bytes = await readWelcomePhoto();
-    expect(asked).toHaveLength(1);
-    expect(asked[0]).toMatch(/^quarn-app:\/\/localhost\/.*welcome-photo.*\.jpg$/);
-    expect(bytes).toEqual(new Uint8Array(photo));
   });
 });

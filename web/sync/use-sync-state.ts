@@ -14,7 +14,7 @@ import { readGoogleDriveAccessToken } from "./google-drive-connection";
 import { GoogleDriveRemote } from "./google-drive-remote";
 import { googleDriveUnavailableInBuild, isGoogleDriveAvailable, readGoogleEndpoints } from "./google-drive-settings";
 import { ICloudRemote } from "./icloud-remote";
-import { SYNC_STATUS_EVENT, SyncScheduler, type SyncStatus } from "./sync-status";
+import { SYNC_STATUS_EVENT, SyncScheduler, type SyncEngine, type SyncStatus } from "./sync-status";
 
 dayjs.extend(relativeTime);
 
@@ -86,6 +86,11 @@ export interface SyncState extends SyncStatus {
   syncChanges(): void;
 }
 
+// The engine that the library's opener started, if any.
+function isSyncEngine(engine: unknown): engine is SyncEngine {
+  return typeof (engine as Partial<SyncEngine> | undefined)?.syncWith === "function";
+}
+
 export function useSyncState(services: LibraryService | null): SyncState {
   const client = useQueryClient();
   const sync = pageSyncFor(client);
@@ -105,7 +110,7 @@ export function useSyncState(services: LibraryService | null): SyncState {
 
   useEffect(() => {
     // A page's fake library may come without an engine or an index.
-    if (!services?.sync) return;
+    if (!services || !isSyncEngine(services.sync)) return;
     scheduler.setEngine(services.sync);
     const unsubscribe = services.database?.onLocalChange(() => scheduler.syncChanges());
     return () => {

@@ -10,6 +10,7 @@ import { openLibraryService, type LibraryService } from "../library/library-serv
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
 import type { CloudStorage } from "../sync/cloud-storage";
 import { ICloudRemote, requestICloudDownload } from "../sync/icloud-remote";
+import { LibrarySync } from "../sync/library-sync";
 import { startTestHost, type TestHost } from "./test-host";
 
 export function boundToHost<T extends object>(url: string, target: T): T {
@@ -28,7 +29,7 @@ export function boundToHost<T extends object>(url: string, target: T): T {
 export interface Device {
   name: string;
   host: TestHost;
-  library: LibraryService;
+  library: LibraryService<LibrarySync>;
   remote(): ICloudRemote;
 }
 
@@ -56,6 +57,7 @@ export async function startSyncDevices(): Promise<SyncDevices> {
         database: boundToHost(host.url, new NativeLibraryDatabaseDriver()),
         embeddingStorage: boundToHost(host.url, new NativeEmbeddingStorage()),
         files: boundToHost(host.url, new LibraryFileAccess("library")),
+        startSync: (storage) => new LibrarySync(storage),
       });
       const remote = () =>
         new ICloudRemote(boundToHost(host.url, new LibraryFileAccess("icloud")), (path) => {

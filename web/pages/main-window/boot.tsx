@@ -27,10 +27,10 @@ let windowModules: Promise<[typeof import("react-dom/client"), typeof import("./
 const loadWindowModules = () =>
   (windowModules ??= Promise.all([import("react-dom/client"), import("./query-client"), import("./main-window-root")]));
 
-let libraryBridge: Promise<typeof import("../../library/native-command-bridge")> | undefined;
-const loadLibraryBridge = () => (libraryBridge ??= import("../../library/native-command-bridge"));
+let pageLibrary: Promise<typeof import("../page-library")> | undefined;
+const loadPageLibrary = () => (pageLibrary ??= import("../page-library"));
 
-const openPageLibrary = () => loadLibraryBridge().then((bridge) => bridge.openDesktopLibrary());
+const openPageLibrary = () => loadPageLibrary().then((library) => library.openPageLibrary());
 
 // The opening begun at start-up, until the library context takes it.
 let startedOpening: Promise<LibraryService> | undefined;
@@ -56,7 +56,7 @@ const pageSteps: MainWindowBootSteps = {
   loadLibraryFolderPath,
   prepareRender() {
     // A failed load is reported by render or by the library's opening, which await the same promises.
-    loadLibraryBridge().catch(() => undefined);
+    loadPageLibrary().catch(() => undefined);
     loadWindowModules().catch(() => undefined);
   },
   prepareLibrary: () => startLibraryOpening(),

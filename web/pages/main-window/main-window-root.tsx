@@ -18,6 +18,7 @@ import { SoundSettingsFromPreference } from "../../ui/sounds/sound-settings-prov
 import { isMacPlatform } from "../services/desktop-wording";
 import { isDesktopShell } from "../shell";
 import { FallbackPage } from "./fallback-page";
+import { openPageLibrary } from "../page-library";
 import { kitchenBell, prepareForTimerStart } from "./timer-start";
 
 export interface MainWindowRootProps {
@@ -38,7 +39,7 @@ export function MainApplication({ openLibrary }: Pick<MainWindowRootProps, "open
   // The page's AI service, for meaning search; none while it is being built or could not be.
   const { data: ai } = useLibraryAi();
   return (
-    <LibraryProvider open={openLibrary} ai={ai ?? null}>
+    <LibraryProvider open={openLibrary ?? openPageLibrary} ai={ai ?? null}>
       <RecipeCookingProvider onTimerStart={onTimerStart} onTimerDone={onTimerDone} bell={kitchenBell}>
         <AppRoutes />
         <CookModeOverlay />

@@ -3,8 +3,10 @@
 // that has settled, whether or not it succeeded), then render the frame inside the providers.
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { createRoot } from "react-dom/client";
-import { loadLibraryFolderPath, openDesktopLibrary } from "../../library/native-command-bridge";
-import { openLibraryService, type LibraryService } from "../../library/library-service";
+import { openDesktopLibrary } from "../../library/desktop-library";
+import { loadLibraryFolderPath } from "../../library/library-folder-path";
+import type { LibraryService } from "../../library/library-service";
+import { openSyncedLibrary } from "../../pages/page-library";
 import { createWindowQueryClient, followWindowFocus } from "../../pages/main-window/query-client";
 import { MotionSettings } from "../kit/motion-settings";
 import { TOOLTIP_DELAY_MS, TooltipProvider } from "../kit/tooltip-provider";
@@ -30,7 +32,7 @@ export interface SettingsAppProps {
 // The settings page's own library over the same files; the welcome items are the main window's
 // to add, so this instance never adds them to a brand-new library.
 const openSettingsLibrary = () =>
-  openDesktopLibrary((collaborators) => openLibraryService({ ...collaborators, readWelcomePhoto: undefined }));
+  openDesktopLibrary((collaborators) => openSyncedLibrary({ ...collaborators, readWelcomePhoto: undefined }));
 
 export function SettingsApp({ queryClient, search, libraryFolderPath, openLibrary = openSettingsLibrary }: SettingsAppProps) {
   return (
