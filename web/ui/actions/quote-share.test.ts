@@ -3,7 +3,8 @@ import { join } from "node:path";
 import { beforeEach, expect, test, vi } from "vitest";
 import { setShellTransport } from "../../pages/shell";
 import { useTestHost } from "../../test/library-fixture";
-import { quotePictureFileName, quoteShareActions } from "./quote-share";
+import { quotePictureFileName } from "../quote-picture/shared-quote";
+import { quoteShareActions } from "./quote-share";
 
 const host = useTestHost();
 const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3]);

@@ -1,30 +1,10 @@
 // Sharing a quote as a picture: the three hand-overs the quote's share dialog is given (copy the
 // picture, save it to Downloads, open a link in the browser) and the host that shows the dialog.
 import { lazy, Suspense, useSyncExternalStore, type ComponentType } from "react";
-import { exportFileName } from "../../library/export-file-name";
 import type { ItemRecord } from "../../library/item-record";
 import { openUrl } from "../../pages/shell";
+import type { QuoteShareActions, QuoteShareDialogProps, SharedQuote } from "../quote-picture/shared-quote";
 import { copyPicture, defaultClipboardRoute, savePictureToDownloads, type ClipboardRoute } from "./item-clipboard";
-
-export interface SharedQuote {
-  text: string;
-  translation?: string;
-  language?: string;
-  by?: string;
-  work?: string;
-}
-
-export interface QuoteShareActions {
-  onCopyPicture(picture: Blob): Promise<void>;
-  onDownloadPicture(picture: Blob, fileName: string): Promise<void>;
-  onOpenLink(url: string): void;
-}
-
-export interface QuoteShareDialogProps extends QuoteShareActions {
-  quote: SharedQuote;
-  open: boolean;
-  onOpenChange(open: boolean): void;
-}
 
 // The quote picture dialog; its designer and rasteriser load when a quote is first shared.
 const QuotePictureDesigner = lazy(() => import("../quote-picture/quote-picture-designer"));
@@ -41,12 +21,6 @@ export const QUOTE_SHARE_DIALOG: ComponentType<QuoteShareDialogProps> | null = L
 
 export function canShareQuotes(): boolean {
   return QUOTE_SHARE_DIALOG !== null;
-}
-
-/** "Quote by <author>.png", else "Quote.png". */
-export function quotePictureFileName(quote: Pick<SharedQuote, "by">): string {
-  const by = quote.by?.trim();
-  return exportFileName(by ? `Quote by ${by}` : "Quote", "picture.png");
 }
 
 async function bytesOf(picture: Blob): Promise<Uint8Array> {

@@ -1,7 +1,7 @@
 // The quote laid out on its portrait card, in the "page" or "ribbon" design, on a light or dark paper.
 import type { CSSProperties, Ref } from "react";
 import { quoteColour } from "../../library/display/quotes";
-import type { SharedQuote } from "../actions/quote-share";
+import type { SharedQuote } from "./shared-quote";
 import { AUTHOR_LINE_OPACITY, CARD_HEIGHT, CARD_WIDTH, PAPERS, QUOTE_MARK_OPACITY, textSizeFor, type QuoteDesign, type QuotePaper } from "./quote-picture-rules";
 
 const LORA = '"Lora Variable", Georgia, serif';

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { SharedQuote } from "../actions/quote-share";
+import type { SharedQuote } from "./shared-quote";
 import { QuotePictureDesigner } from "./quote-picture-designer";
 
 const played: string[] = [];

@@ -6,7 +6,7 @@ import { cn } from "../kit/class-names";
 import { Icon } from "../kit/icons/icon";
 import { icons } from "../kit/icons/icon-set";
 import { useUiSound } from "../sounds/use-sound-patch";
-import { quotePictureFileName, type QuoteShareDialogProps } from "../actions/quote-share";
+import { quotePictureFileName, type QuoteShareDialogProps } from "./shared-quote";
 import { QuoteCard } from "./quote-card";
 import {
   copyLabel,

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { quotePictureFileName, type SharedQuote } from "../actions/quote-share";
+import { quotePictureFileName, type SharedQuote } from "./shared-quote";
 import { postLink, quoteLength, textSizeFor } from "./quote-picture-rules";
 
 const text = (length: number) => "x".repeat(length);

@@ -1,7 +1,7 @@
 // The quote picture's rules: the text size by length, the papers, the look a picture is made for,
 // one rendering kept per look, and the words of its buttons and status line.
 import { quoteCredit, quoteShareLink, type QuoteShareSite } from "../../library/display/quotes";
-import type { SharedQuote } from "../actions/quote-share";
+import type { SharedQuote } from "./shared-quote";
 
 export const CARD_WIDTH = 360;
 export const CARD_HEIGHT = 450;
