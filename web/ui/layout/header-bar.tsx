@@ -8,7 +8,7 @@ import { cn } from "../kit/class-names";
 import { iconButtonClasses } from "../kit/icon-button";
 import { AppTooltip } from "../kit/tooltip";
 import { CaptureMenuButton } from "../../capture/capture-menu/capture-menu";
-import type { CaptureMenuState } from "./main-layout";
+import type { CaptureMenuState } from "./layout-actions";
 import { canGoBack, canGoForward, nextHistoryPosition, type HistoryPosition } from "./history-position";
 import { HEADER_HEIGHT } from "./layout-settings";
 import { shortcutText } from "./layout-shortcuts";

@@ -15,6 +15,13 @@ export const QUICK_CAPTURE_KINDS = ["note", "link", "code", "checklist", "media"
 export type QuickCaptureKind = (typeof QUICK_CAPTURE_KINDS)[number];
 export type CaptureMenuPick = QuickCaptureKind | "voiceNote";
 
+// What the outlet hands the views: the capture menu's state.
+export interface CaptureMenuState {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  onPick(pick: CaptureMenuPick): void;
+}
+
 // The capture flow's part in the heads-up display's actions.
 export interface CaptureFlowActions {
   apply(option: unknown): void;

@@ -16,7 +16,7 @@ import { UpdateBanner } from "../updates/update-banner";
 import { ItemInspector } from "../inspector/item-inspector";
 import { preloadPdfReader } from "../documents/pdf-reader-loader";
 import { HeaderBar } from "./header-bar";
-import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type LayoutActionHost, type LayoutShell } from "./layout-actions";
+import { bringMainWindowForward, isInspectorPath, newItem, openSettingsWindow, pickCapture, type CaptureMenuPick, type CaptureMenuState, type LayoutActionHost, type LayoutShell } from "./layout-actions";
 import {
   INSPECTOR_SLIDE,
   INSPECTOR_WIDTH,
@@ -35,13 +35,6 @@ import { DropOverlay } from "../../capture/drop-paste/drop-overlay";
 import { useWindowDropPaste } from "../../capture/drop-paste/use-window-drop-paste";
 import type { ListenFn } from "./use-shell-event";
 import { collectionIdOfView, DEFAULT_PATH, isLibraryPath, openItemOfPath, pathOfItem, pathOfView, viewOfPath } from "./view-paths";
-
-// What the outlet hands the views: the capture menu's state.
-export interface CaptureMenuState {
-  open: boolean;
-  onOpenChange(open: boolean): void;
-  onPick(pick: CaptureMenuPick): void;
-}
 
 const pageShell: LayoutShell = {
   invoke: (command, args) => invoke(command, args),

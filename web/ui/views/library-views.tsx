@@ -14,7 +14,7 @@ import { ContextMenu, ContextMenuTrigger } from "../kit/glass-menu";
 import { Icon, icons } from "../kit/icons";
 import { inspectorOpen } from "../layout/layout-settings";
 import { collectionIdOfView, pathOfItem, pathOfView, viewTitle } from "../layout/view-paths";
-import type { CaptureMenuState } from "../layout/main-layout";
+import type { CaptureMenuState } from "../layout/layout-actions";
 import { ItemCard, type CardEnvironment } from "../cards/item-card";
 import { ListRow } from "../cards/list-row";
 import { itemPictureAddress, itemSourceLink } from "../cards/item-picture";
