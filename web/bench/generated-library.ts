@@ -3,8 +3,8 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { collectionsFileText, itemRecordFileText, type CollectionRecord, type StoredItemRecord } from "../library/folder-records";
-import type { ItemContent } from "../library/item-content";
-import type { ItemRecord } from "../library/item-record";
+import type { ItemContent } from "../library/record/item-content";
+import type { ItemRecord } from "../library/record/item-record";
 import { withComputedSize } from "../library/new-items";
 
 export const BENCH_DEVICE = "dev_BenchDevice1";

@@ -16,7 +16,7 @@ import { openLibraryService, type LibraryService } from "../library/library-serv
 import { createLogger } from "../library/logger";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
 import { newTextItem } from "../library/new-items";
-import { shortId } from "../library/short-id";
+import { shortId } from "../library/record/short-id";
 import { setShellTransport } from "../pages/shell";
 import { startTestHost } from "../test/test-host";
 import { generateLibrary } from "./generated-library";

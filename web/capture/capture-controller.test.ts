@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { ItemRecord } from "../library/item-record";
+import type { ItemRecord } from "../library/record/item-record";
 import { newItem, newLinkItem, newTextItem } from "../library/new-items";
 import { itemDescription } from "./capture-descriptions";
 import { CaptureController, textAddress, type CaptureControllerDependencies } from "./capture-controller";

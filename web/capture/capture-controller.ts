@@ -1,7 +1,7 @@
 // The main window's front door for captures: each goes through the link capture pipeline, and
 // the latest one is the session the heads-up display shows.
 import type { JobRunResult } from "../enrichment/background-job";
-import type { ItemRecord } from "../library/item-record";
+import type { ItemRecord } from "../library/record/item-record";
 import { createLogger } from "../library/logger";
 import { newChecklistItem, newQuoteItem, newSnippetItem, newTextItem, withComputedSize, type ItemContext } from "../library/new-items";
 import { itemDescription } from "./capture-descriptions";

@@ -1,7 +1,7 @@
 // The short description a capture session shows for an item.
 import { documentFormatLabel, pageCountLabel } from "../documents/document-kinds";
-import type { ItemRecord } from "../library/item-record";
-import { kindDisplayName } from "../library/item-text";
+import type { ItemRecord } from "../library/record/item-record";
+import { kindDisplayName } from "../library/record/item-text";
 
 export function durationText(seconds: number): string {
   const whole = Math.max(0, Math.floor(seconds));

@@ -2,10 +2,10 @@
 // and colours, or the audio outline.
 import mime from "mime";
 import { createImageProcessing, type PictureColors } from "../documents/image-processing";
-import { DEFAULT_ITEM_COLOUR, defaultDominantColour } from "../library/colours";
-import type { ItemContent } from "../library/item-content";
-import { originalFilePath, thumbnailFilePath } from "../library/item-files";
-import type { ItemAppearance, ItemRecord } from "../library/item-record";
+import { DEFAULT_ITEM_COLOUR, defaultDominantColour } from "../library/record/colours";
+import type { ItemContent } from "../library/record/item-content";
+import { originalFilePath, thumbnailFilePath } from "../library/record/item-files";
+import type { ItemAppearance, ItemRecord } from "../library/record/item-record";
 import { newItem, type ItemContext } from "../library/new-items";
 import { sha256Hex } from "../library/sha256";
 import { fetch as shellFetch, invoke, requireDesktopShell } from "../pages/shell";

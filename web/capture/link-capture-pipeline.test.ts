@@ -6,7 +6,7 @@ import { expect, test, vi } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { openLibraryService, type LibraryService } from "../library/library-service";
 import { newItem, newTextItem } from "../library/new-items";
-import { shortId } from "../library/short-id";
+import { shortId } from "../library/record/short-id";
 import type { SourceClassification } from "../library/source-classification";
 import { LinkCapturePipeline, linkCapturePipelineFor, type LinkCaptureDependencies, type PreparedLinkResult } from "./link-capture-pipeline";
 

@@ -1,10 +1,10 @@
 // The one way captured things become items: links saved at once and prepared later (one save
 // at a time), pages with their HTML, ready-made items, and items made from files.
-import type { ItemContent } from "../library/item-content";
-import { pageFilePath } from "../library/item-files";
-import type { ItemRecord } from "../library/item-record";
+import type { ItemContent } from "../library/record/item-content";
+import { pageFilePath } from "../library/record/item-files";
+import type { ItemRecord } from "../library/record/item-record";
 import type { ItemFile, ItemRepository, LibraryItem } from "../library/item-repository";
-import { isReadyForDescription } from "../library/item-text";
+import { isReadyForDescription } from "../library/record/item-text";
 import { createLogger } from "../library/logger";
 import { newLinkItem, preparedLinkItem, type ItemContext, type PreparedLink } from "../library/new-items";
 import type { FileCaptureInput } from "./item-from-file";

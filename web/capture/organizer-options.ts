@@ -1,6 +1,6 @@
 // The organizer's options for a query: matching collections then tags, ranked, at most five,
 // then the options to create one.
-import { tagKey as normalizedTagName } from "../library/tags";
+import { tagKey as normalizedTagName } from "../library/record/tags";
 import type { OrganizerOption, OrganizerTarget } from "./panel-protocol";
 
 export const ORGANIZER_LIMIT = 5;

@@ -11,7 +11,7 @@ import { pageJobsFor } from "../enrichment/use-background-jobs";
 import type { CollectionSummary } from "../library/collection-repository";
 import type { LibraryService } from "../library/library-service";
 import type { LibraryOverview } from "../library/search/library-counts";
-import { shortId } from "../library/short-id";
+import { shortId } from "../library/record/short-id";
 import { invoke, listen } from "../pages/shell";
 import { WindowLabels } from "../pages/window-labels";
 import { useUiSound } from "../ui/sounds";

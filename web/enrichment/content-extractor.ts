@@ -1,7 +1,7 @@
 // Content extraction: the model pulls a classified page's fields out of its evidence, and the
 // answer becomes the item's title, summary and content.
 import type { PreparedPicture } from "../documents/image-processing";
-import type { ItemContent } from "../library/item-content";
+import type { ItemContent } from "../library/record/item-content";
 import type { AiModels } from "./ai-models";
 import type { AiTaskId } from "./ai-tasks";
 import type { FetchFunction } from "./ai-fetch";

@@ -3,7 +3,7 @@
 // tried again while this page lives.
 import { headerPictureSize, PIXEL_LIMIT, TOO_LARGE, type PreparedPicture } from "../documents/image-processing";
 import type { LibraryItem } from "../library/item-repository";
-import { replacePictureUrls, webPictureUrls } from "../library/item-pictures";
+import { replacePictureUrls, webPictureUrls } from "../library/record/item-pictures";
 import { createLogger, type Logger } from "../library/logger";
 import type { ItemFile } from "../library/item-repository";
 import { readCappedBytes, declaresMoreThan } from "./capped-body";

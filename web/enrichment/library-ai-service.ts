@@ -7,7 +7,7 @@ import type { AiModels } from "./ai-models";
 import { libraryAiEnabledSetting, readAiBaseUrls } from "./ai-settings";
 import { EMBEDDING_INPUT_LIMIT, EMBEDDING_MODEL } from "./ai-tasks";
 import type { AttributedQuote, QuoteSelection } from "./quotes/quote-attributor";
-import type { ItemRecord } from "../library/item-record";
+import type { ItemRecord } from "../library/record/item-record";
 
 export const NO_AI_SOURCE_MESSAGE = "No AI source is configured.";
 

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, expect, test } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { openLibraryService, type LibraryService } from "../library/library-service";
 import { newTextItem } from "../library/new-items";
-import { shortId } from "../library/short-id";
+import { shortId } from "../library/record/short-id";
 import type { AppContext } from "./app-context";
 import { BackgroundJob, type JobInput } from "./background-job";
 import { runItemWrites } from "./run-writes";

@@ -3,11 +3,11 @@ import { expect, test, vi } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { listCollectionPreviews } from "./collection-repository";
 import { isTombstone, type CollectionsMap } from "./folder-records";
-import type { ItemRecord } from "./item-record";
+import type { ItemRecord } from "./record/item-record";
 import { dropEmptyDuplicateCollections } from "./library-entries";
 import { openLibraryService, type LibraryService } from "./library-service";
 import { newLinkItem, newTextItem } from "./new-items";
-import { shortId } from "./short-id";
+import { shortId } from "./record/short-id";
 
 let library: LibraryService;
 const fixture = useLibraryFixture(["info", "warn"], async (started) => {

@@ -12,7 +12,7 @@ import {
   type CollectionEntry,
   type StoredItemRecord,
 } from "./folder-records";
-import { validateItemRecord } from "./item-record";
+import { validateItemRecord } from "./record/item-record";
 import { LibraryFileAccess } from "./native-command-bridge";
 
 let host: TestHost;

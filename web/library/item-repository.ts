@@ -2,7 +2,7 @@
 // folder and the library index together (the folder first), reads records back from rows, and
 // gives the background jobs their work lists.
 import { and, asc, eq, inArray, isNotNull, isNull, or, sql, type SQL } from "drizzle-orm";
-import { newChangeStamp } from "./change-stamp";
+import { newChangeStamp } from "./record/change-stamp";
 import type { LibraryDatabase } from "./database/library-database";
 import { collectionItems, deletions, itemTags, items, tags } from "./database/schema";
 import type { SqlStatement } from "./database/sql";
@@ -10,8 +10,8 @@ import { toStatement } from "./database/library-database";
 import type { EmbeddingIndex, ItemEmbeddingMetadata } from "./embeddings/embedding-index";
 import { indentedJsonFile } from "./folder-json";
 import type { LibraryFolder, StoredItemRecord } from "./folder-records";
-import { itemEmbeddingText } from "./item-embedding-text";
-import { itemFolderPath } from "./item-files";
+import { itemEmbeddingText } from "./record/item-embedding-text";
+import { itemFolderPath } from "./record/item-files";
 import {
   ITEMS_NOT_READ_ERROR,
   ITEMS_NOT_SAVED_ERROR,
@@ -19,7 +19,7 @@ import {
   validateItemRecords,
   type ItemRecord,
   type ItemStatus,
-} from "./item-record";
+} from "./record/item-record";
 import {
   itemTombstoneRemoval,
   itemUpsertStatement,
@@ -33,12 +33,12 @@ import {
 } from "./item-row-statements";
 import { isContentExcerpt } from "./search/card-content";
 import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem, type RecordRow } from "./item-rows";
-import { noteTitle } from "./item-titles";
+import { noteTitle } from "./record/item-titles";
 import { nextTask, ROWS_BETWEEN_PAUSES } from "./page-pauses";
 import { sha256Hex } from "./sha256";
-import { shortId } from "./short-id";
+import { shortId } from "./record/short-id";
 import { itemSourceIdentity } from "./source-identity";
-import { tagDisplayName, tagKey } from "./tags";
+import { tagDisplayName, tagKey } from "./record/tags";
 import { ItemSearch, type ItemPage } from "./search/item-search";
 import { getOverview, getStorageUsage, getViewStats, type LibraryOverview, type StorageUsage, type ViewStats } from "./search/library-counts";
 import type { LibraryPlace, LibraryQuery } from "./search/library-query";

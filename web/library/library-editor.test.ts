@@ -3,13 +3,13 @@
 import { QueryClient } from "@tanstack/react-query";
 import { expect, test, vi } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
-import type { ItemRecord } from "./item-record";
+import type { ItemRecord } from "./record/item-record";
 import type { LibraryItem } from "./item-rows";
 import { createLibraryEditor, type LibraryEditor } from "./library-editor";
 import { ITEM_GONE_ERROR, LIBRARY_STILL_OPENING_ERROR, type EditSound } from "./library-edits";
 import { openLibraryService, type LibraryService } from "./library-service";
 import { newItem, newTextItem } from "./new-items";
-import { shortId } from "./short-id";
+import { shortId } from "./record/short-id";
 import { wordPagesKey } from "./search/library-search-state";
 import { libraryQueryFor, placeForView } from "./search/library-query";
 import type { CountingDriver } from "../test/library-fixture";

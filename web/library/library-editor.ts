@@ -4,7 +4,7 @@
 // "Changes weren’t saved". The React context is a thin layer over this.
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import type { CollectionFields, CollectionSummary } from "./collection-repository";
-import type { ItemRecord, ItemStatus } from "./item-record";
+import type { ItemRecord, ItemStatus } from "./record/item-record";
 import type { LibraryItem } from "./item-rows";
 import {
   libraryEdits,

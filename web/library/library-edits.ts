@@ -3,14 +3,14 @@
 // changes an item re-reads it inside its queued write and applies only what it changes, so a
 // change that a background job or sync wrote in between is kept.
 import type { CollectionFields, CollectionSummary } from "./collection-repository";
-import type { ItemRecord, ItemStatus } from "./item-record";
+import type { ItemRecord, ItemStatus } from "./record/item-record";
 import { BULK_SLICE_SIZE } from "./item-repository";
 import type { LibraryItem } from "./item-rows";
-import { contentDisplayName } from "./item-text";
+import { contentDisplayName } from "./record/item-text";
 import type { LibraryService } from "./library-service";
 import { withComputedSize } from "./new-items";
 import { reminderLabel } from "./reminder-label";
-import { tagDisplayName, tagKey } from "./tags";
+import { tagDisplayName, tagKey } from "./record/tags";
 
 // The user-interface sounds that the library's edits play.
 export type EditSound =

@@ -7,7 +7,7 @@ import { describe, expect, test, vi } from "vitest";
 import { CountingDriver, useLibraryFixture, welcomePhotoBytes } from "../test/library-fixture";
 import type { SqlStatement } from "./database/sql";
 import type { EmbeddingStorage } from "./embeddings/embedding-index";
-import type { ItemContent } from "./item-content";
+import type { ItemContent } from "./record/item-content";
 import { openLibraryService, rebuildMarkerFile } from "./library-service";
 import { itemSourceIdentity } from "./source-identity";
 import { welcomeNoteText, welcomePhotoCredit } from "./welcome-items";

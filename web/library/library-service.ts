@@ -2,14 +2,14 @@
 // rebuild of an empty index from the folder (the record of truth), and the welcome items of a
 // library that is new in every sense.
 import { count, inArray } from "drizzle-orm";
-import { compareChangeStamps } from "./change-stamp";
+import { compareChangeStamps } from "./record/change-stamp";
 import { CollectionRepository } from "./collection-repository";
 import { LibraryDatabase } from "./database/library-database";
 import { collections, deletions, items } from "./database/schema";
 import type { LibraryDatabaseDriver, SqlStatement } from "./database/sql";
 import { EmbeddingIndex, type EmbeddingStorage } from "./embeddings/embedding-index";
 import { LibraryFolder, type FolderFileAccess, type StoredItemRecord } from "./folder-records";
-import { validateItemRecord } from "./item-record";
+import { validateItemRecord } from "./record/item-record";
 import { ItemRepository, type LibraryStorage } from "./item-repository";
 import { storedRecordFields } from "./item-rows";
 import {

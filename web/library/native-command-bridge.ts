@@ -9,7 +9,7 @@ import type {
   ItemEmbeddingMetadata,
   StoredItemEmbedding,
 } from "./embeddings/embedding-index";
-import { isItemFilePath, itemFolderPath } from "./item-files";
+import { isItemFilePath, itemFolderPath } from "./record/item-files";
 import { libraryFolderPath } from "./library-folder-path";
 
 export type SecretName = "ai-key" | "google-drive";

@@ -1,6 +1,6 @@
 // A method step's text: its words, ingredient references at the session's scale in bold, and
 // its timers as buttons; shared by the recipe page ("text" size) and cook mode ("step" size).
-import type { RecipeIngredient } from "../library/item-content";
+import type { RecipeIngredient } from "../library/record/item-content";
 import { ingredientLine, methodStepParts, servingsScale, timerKey, type RecipeServings } from "../library/display/recipe-text";
 import { cn } from "../ui/kit/class-names";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui/kit/glass-menu";

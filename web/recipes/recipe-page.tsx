@@ -1,7 +1,7 @@
 // The recipe page of a recipe with ingredients: header and credits, "Start cooking", the
 // ingredients with pictures, servings and tick boxes, the method with its timers, and tips.
 import { useLayoutEffect, useRef, useState, type RefObject } from "react";
-import type { ItemContentOf } from "../library/item-record";
+import type { ItemContentOf } from "../library/record/item-record";
 import {
   ingredientAmounts,
   ingredientName,

@@ -1,7 +1,7 @@
 // Reminder times: the preset times offered from now, typed times read in ordinary English, their
 // short labels, and the reminder of an item that is still to come.
 import * as chrono from "chrono-node";
-import type { ItemReminder } from "../library/item-record";
+import type { ItemReminder } from "../library/record/item-record";
 import { reminderLabel } from "../library/reminder-label";
 
 export const MORNING_HOUR = 9;

@@ -1,7 +1,7 @@
 // The cloud copy's manifest, library.json: every record's stamp, so that one read tells what
 // changed. Entries keep their order (tags such as "2024" included), unknown keys are kept and
 // written last, and the file is compact JSON followed by one newline.
-import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/change-stamp";
+import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/record/change-stamp";
 import { jsonObjectMemberTexts } from "../library/folder-json";
 
 export interface ManifestEmbedding {

@@ -3,7 +3,7 @@
 // Google Drive method.
 import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { fetch as shellFetch, setShellTransport } from "../pages/shell";
-import { validateItemRecord } from "../library/item-record";
+import { validateItemRecord } from "../library/record/item-record";
 import { FakeDrive } from "../test/google-drive-server";
 import { startSyncDevices, type Device, type SyncDevices } from "../test/sync-devices";
 import { startTestHost, type TestHost } from "../test/test-host";

@@ -4,12 +4,12 @@
 // origin "sync" and first checks that the item hasn't changed on this device since the run
 // read it.
 import { and, eq } from "drizzle-orm";
-import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/change-stamp";
+import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/record/change-stamp";
 import { deletions } from "../library/database/schema";
 import { decodeItemEmbedding } from "../library/embedding-file";
 import type { StoredItemEmbedding } from "../library/embeddings/embedding-index";
 import { type CollectionEntry, type CollectionsMap, type TagEntry } from "../library/folder-records";
-import { embeddingFilePath } from "../library/item-files";
+import { embeddingFilePath } from "../library/record/item-files";
 import { ItemRepository, type LibraryStorage } from "../library/item-repository";
 import {
   applyCollectionEntries,

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { encodeItemEmbedding } from "../library/embedding-file";
 import type { StoredItemRecord } from "../library/folder-records";
-import { validateItemRecord } from "../library/item-record";
+import { validateItemRecord } from "../library/record/item-record";
 import { SyncScheduler, type SyncMethod } from "./sync-status";
 import { FolderCloud, startSyncDevices, TestCloud, type Device, type SyncDevices } from "../test/sync-devices";
 

@@ -1,7 +1,7 @@
 // What the page and the manifest worker send each other. A manifest crosses in slices of a few
 // thousand entries, one message each, so that neither side copies a whole large manifest in one
 // stretch of the page's thread.
-import type { ChangeStamp } from "../library/change-stamp";
+import type { ChangeStamp } from "../library/record/change-stamp";
 import type { CloudManifest, ManifestEmbedding, SkippedStamps } from "./cloud-manifest";
 
 export const entriesPerMessage = 5_000;

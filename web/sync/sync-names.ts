@@ -1,6 +1,6 @@
 // What cloud input may name: item ids and item file names reach file paths, so anything else
 // is skipped.
-import { isItemFilePath } from "../library/item-files";
+import { isItemFilePath } from "../library/record/item-files";
 
 const ITEM_ID = /^[A-Za-z0-9_-]+$/;
 

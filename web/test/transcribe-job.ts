@@ -4,7 +4,7 @@ import { act } from "@testing-library/react";
 import type { AppContext } from "../enrichment/app-context";
 import { BackgroundJob } from "../enrichment/background-job";
 import { jobDefinition } from "../enrichment/job-table";
-import type { AudioTranscript, ItemContentOf } from "../library/item-content";
+import type { AudioTranscript, ItemContentOf } from "../library/record/item-content";
 import type { LibraryService } from "../library/library-service";
 import type { TranscribeAudioInput } from "../transcription/transcribe-audio-job";
 

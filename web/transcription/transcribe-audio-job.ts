@@ -4,7 +4,7 @@
 import type { AppContext } from "../enrichment/app-context";
 import type { JobBody } from "../enrichment/job-table";
 import { runItemWrites } from "../enrichment/run-writes";
-import type { AudioTranscript } from "../library/item-content";
+import type { AudioTranscript } from "../library/record/item-content";
 import type { ItemRepository, LibraryItem } from "../library/item-repository";
 import { createLogger, type Logger } from "../library/logger";
 import { withComputedSize } from "../library/new-items";

@@ -1,6 +1,6 @@
 // What the transcript tab shows for an audio item: its status, the engine label of a done
 // transcript, and where a segment's start puts the player.
-import type { AudioTranscript } from "../library/item-content";
+import type { AudioTranscript } from "../library/record/item-content";
 
 export type TranscriptPanelStatus = "done" | "transcribing" | "failed" | "none";
 

@@ -2,7 +2,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
-import type { AudioTranscript } from "../library/item-content";
+import type { AudioTranscript } from "../library/record/item-content";
 import { heldTranscribeJob, voiceNote } from "../test/transcribe-job";
 import { TranscriptPanel, type TranscriptViewProps } from "./transcript-panel";
 import { engineLabel, seekFraction, transcriptPanelState } from "./transcript-panel-rules";

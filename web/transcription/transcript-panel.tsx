@@ -2,7 +2,7 @@
 // "Transcribe again" and "Copy transcript", over the transcript view the inspector gives.
 import type { ComponentType } from "react";
 import type { BackgroundJob } from "../enrichment/background-job";
-import type { AudioTranscript, ItemContentOf } from "../library/item-content";
+import type { AudioTranscript, ItemContentOf } from "../library/record/item-content";
 import { defaultClipboardRoute } from "../ui/actions/item-clipboard";
 import { AppSmallButton } from "../ui/kit/buttons";
 import type { TranscribeAudioInput } from "./transcribe-audio-job";

@@ -2,7 +2,7 @@
 // and OpenAI's audio transcriptions with the user's key, and the main window's services that
 // the transcribe-audio job reaches through its AppContext.
 import type { AiProviderKey } from "../enrichment/ai-key";
-import type { ItemContentOf } from "../library/item-content";
+import type { ItemContentOf } from "../library/record/item-content";
 import { invoke } from "../pages/shell";
 import {
   pickTranscriptionEngine,

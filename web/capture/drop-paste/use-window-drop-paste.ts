@@ -4,12 +4,12 @@
 import { useMemo } from "react";
 import type { ItemRepository } from "../../library/item-repository";
 import type { LibraryService } from "../../library/library-service";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import type { CaptureController } from "../capture-controller";
 import type { CaptureProblem } from "../capture-problems";
 import { browserFileTools, itemFromFile, type FileCaptureInput, type ItemFileBytes } from "../item-from-file";
 import { useDropPasteCapture } from "./use-drop-paste-capture";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 
 const context = { createId: shortId, now: () => new Date() };
 

@@ -8,7 +8,7 @@ import { useHostCalls } from "../../test/host-calls";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { LibraryFileAccess } from "../../library/native-command-bridge";
 import { newLinkItem } from "../../library/new-items";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { CaptureController } from "../capture-controller";
 import { LinkCapturePipeline } from "../link-capture-pipeline";

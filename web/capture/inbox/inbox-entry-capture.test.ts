@@ -1,6 +1,6 @@
 import { APICallError } from "ai";
 import { describe, expect, test, vi } from "vitest";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { newItem } from "../../library/new-items";
 import type { Logger } from "../../library/logger";
 import type { InboxEntry } from "./inbox-entries";

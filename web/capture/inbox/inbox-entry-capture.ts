@@ -3,7 +3,7 @@
 // said them, pictures fetched and converted, and X bookmark batches handed to the import.
 import type { LibraryAiService } from "../../enrichment/library-ai-service";
 import { quotesForSelection } from "../../enrichment/quotes/selection-quotes";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { createLogger, type Logger } from "../../library/logger";
 import { newQuoteItem, newTextItem, type ItemContext } from "../../library/new-items";
 import type { CaptureController } from "../capture-controller";

@@ -10,7 +10,7 @@ import { readMapsAccess } from "../../enrichment/maps-settings";
 import { createImageProcessing } from "../../documents/image-processing";
 import type { LibraryService } from "../../library/library-service";
 import { LibraryFileAccess } from "../../library/native-command-bridge";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { fetch as shellFetch } from "../../pages/shell";
 import type { CaptureController } from "../capture-controller";
 import { browserFileTools, fetchPicture, itemFromFile } from "../item-from-file";

@@ -1,7 +1,7 @@
 // The X bookmarks import of one main window: its phase and progress, kept in memory, and the
 // batches of bookmarked posts that the browser extension sends, each stored as new items with
 // one save, skipping posts already in the library (the trash counts as saved).
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import type { ItemRepository } from "../../library/item-repository";
 import { createLogger, type Logger } from "../../library/logger";
 import { preparedLinkItem, type ItemContext, type PreparedLink } from "../../library/new-items";

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { createAiModels } from "../ai-models";
 import { libraryAiServiceOf, NO_AI_SOURCE_MESSAGE } from "../library-ai-service";
 import { CollectionSuggester, reduceSuggestions, shownCollectionNames, suggestionItemText } from "./collection-suggester";

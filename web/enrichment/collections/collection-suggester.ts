@@ -4,9 +4,9 @@
 import type { ImagePart, UserContent } from "ai";
 import { z } from "zod";
 import type { PreparedPicture } from "../../documents/image-processing";
-import { isItemFilePath } from "../../library/item-files";
-import type { ItemRecord } from "../../library/item-record";
-import { itemBodyText, kindDisplayName } from "../../library/item-text";
+import { isItemFilePath } from "../../library/record/item-files";
+import type { ItemRecord } from "../../library/record/item-record";
+import { itemBodyText, kindDisplayName } from "../../library/record/item-text";
 import type { AiModels } from "../ai-models";
 import { itemEvidence } from "../indexing/item-evidence";
 import { fillTemplate } from "../prompt-template";

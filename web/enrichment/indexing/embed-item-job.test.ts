@@ -1,7 +1,7 @@
 // The embed-item job over a real library, the real vector index of the test host and a
 // stand-in provider: imports, removals, the network, written files and fired signals.
 import { afterAll, beforeAll, beforeEach, expect, test, vi } from "vitest";
-import { newChangeStamp } from "../../library/change-stamp";
+import { newChangeStamp } from "../../library/record/change-stamp";
 import { encodeItemEmbedding } from "../../library/embedding-file";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { sha256Hex } from "../../library/sha256";

@@ -1,9 +1,9 @@
 // The embed-item job: keeps one current vector per item in the embedding index. A vector that
 // another device synced in the item's embedding.json is taken as it is; the provider is asked
 // only when none matches, and the file is written before the index.
-import { newChangeStamp } from "../../library/change-stamp";
+import { newChangeStamp } from "../../library/record/change-stamp";
 import { decodeItemEmbedding, encodeItemEmbedding } from "../../library/embedding-file";
-import { itemEmbeddingText } from "../../library/item-embedding-text";
+import { itemEmbeddingText } from "../../library/record/item-embedding-text";
 import { nextTask, ROWS_BETWEEN_PAUSES } from "../../library/page-pauses";
 import { createLogger, type Logger } from "../../library/logger";
 import { sha256Hex } from "../../library/sha256";

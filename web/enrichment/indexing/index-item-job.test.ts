@@ -1,7 +1,7 @@
 // The index-item job over a real library and a stand-in provider: what it writes, what it
 // sends, and how a refusal parks the waiting items until a success or a working key.
 import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
-import type { ItemContent } from "../../library/item-content";
+import type { ItemContent } from "../../library/record/item-content";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { errorReply, responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";

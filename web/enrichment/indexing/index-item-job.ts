@@ -1,11 +1,11 @@
 // The index-item job: items marked "indexing" (and "waiting" ones when AI is on) last changed
 // here are described by the model; provider trouble never marks an item failed.
 import type { LibraryItem } from "../../library/item-repository";
-import type { ItemRecord } from "../../library/item-record";
-import { MAX_TAGS_PER_ITEM } from "../../library/item-kinds";
-import { isReadyForDescription } from "../../library/item-text";
+import type { ItemRecord } from "../../library/record/item-record";
+import { MAX_TAGS_PER_ITEM } from "../../library/record/item-kinds";
+import { isReadyForDescription } from "../../library/record/item-text";
 import { createLogger, type Logger } from "../../library/logger";
-import { tagDisplayName, tagKey } from "../../library/tags";
+import { tagDisplayName, tagKey } from "../../library/record/tags";
 import type { AiModels } from "../ai-models";
 import type { JobBody } from "../job-table";
 import { runItemWrites } from "../run-writes";

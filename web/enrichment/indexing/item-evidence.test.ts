@@ -1,6 +1,6 @@
 // The evidence the model reads of each kind: its lines, its picture, its page and its README.
 import { describe, expect, test } from "vitest";
-import type { ItemContent } from "../../library/item-content";
+import type { ItemContent } from "../../library/record/item-content";
 import { EVIDENCE_TEXT_LIMIT, itemEvidence, type EvidenceRecord, type ItemEvidence } from "./item-evidence";
 
 const record = (content: ItemContent, extra: Partial<EvidenceRecord> = {}): EvidenceRecord => ({

@@ -1,10 +1,10 @@
 // What the model reads of a saved item: labelled lines by kind, and the picture, page or
 // README that may go with them. Text kinds, and audio without a finished transcript, give none.
 import { ingredientLine, methodStepText } from "../../library/display/recipe-text";
-import type { ItemContent } from "../../library/item-content";
-import type { ItemRecord } from "../../library/item-record";
-import { contentDisplayName, isReadyForDescription, transcriptText } from "../../library/item-text";
-import { isItemFilePath } from "../../library/value-types";
+import type { ItemContent } from "../../library/record/item-content";
+import type { ItemRecord } from "../../library/record/item-record";
+import { contentDisplayName, isReadyForDescription, transcriptText } from "../../library/record/item-text";
+import { isItemFilePath } from "../../library/record/value-types";
 
 export const EVIDENCE_TEXT_LIMIT = 12_000;
 

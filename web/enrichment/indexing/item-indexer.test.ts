@@ -1,6 +1,6 @@
 // Indexing one item against a stand-in provider and a page server on 127.0.0.1.
 import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
-import type { ItemContent } from "../../library/item-content";
+import type { ItemContent } from "../../library/record/item-content";
 import { installDomParser } from "../../test/html-dom";
 import { html, picture, startPageServer, type PageServer } from "../../test/page-server";
 import { responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";

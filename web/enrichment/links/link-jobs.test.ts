@@ -3,12 +3,12 @@
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { LinkCapturePipeline } from "../../capture/link-capture-pipeline";
-import { DEFAULT_LINK_COLOUR } from "../../library/colours";
+import { DEFAULT_LINK_COLOUR } from "../../library/record/colours";
 import type { LibraryService } from "../../library/library-service";
 import { openLibraryService } from "../../library/library-service";
 import { createLogger, type LogSink } from "../../library/logger";
 import { newItem, newLinkItem, newTextItem } from "../../library/new-items";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { installDomParser } from "../../test/html-dom";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { html, startPageServer, type PageServer } from "../../test/page-server";

@@ -2,7 +2,7 @@
 // confirmed links again with AI, and refresh-linkedin-post re-reads LinkedIn posts saved with
 // the page title's comment counter glued to their text.
 import type { LinkCapturePipeline, LinkEnrichment } from "../../capture/link-capture-pipeline";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { createLogger, type Logger } from "../../library/logger";
 import type { JobScope } from "../background-job";
 import type { JobBody } from "../job-table";

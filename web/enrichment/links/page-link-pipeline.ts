@@ -6,7 +6,7 @@ import { linkCapturePipelineFor, type LinkCaptureDependencies, type LinkCaptureP
 import { browserFileTools, fetchPicture, itemFromFile } from "../../capture/item-from-file";
 import { createImageProcessing } from "../../documents/image-processing";
 import type { LibraryService } from "../../library/library-service";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { fetch as shellFetch } from "../../pages/shell";
 import type { LibraryAiService } from "../library-ai-service";
 import { readMapsAccess } from "../maps-settings";

@@ -1,8 +1,8 @@
 // The link preparation result and its builders: a plain link, a result made from a read page,
 // the page fallback, the item's main picture, and the synthetic page that describes a post.
 import type { PreparedLinkResult, LinkEnrichment } from "../../capture/link-capture-pipeline";
-import type { ItemContent } from "../../library/item-content";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemContent } from "../../library/record/item-content";
+import type { ItemRecord } from "../../library/record/item-record";
 import type { SourceClassification } from "../../library/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";
 

@@ -1,7 +1,7 @@
 // GitHub repositories, profiles, issues and pull requests read anonymously through the REST
 // API, with one retry after a rate-limit wait.
 import { z } from "zod";
-import type { ItemContentOf } from "../../library/item-content";
+import type { ItemContentOf } from "../../library/record/item-content";
 import type { FetchFunction } from "../ai-fetch";
 import { PAGE_BODY_LIMIT_BYTES, PAGE_TOO_LARGE_MESSAGE, readCappedBytes, readCappedText } from "../capped-body";
 import { endpointUrl } from "./platform-endpoints";

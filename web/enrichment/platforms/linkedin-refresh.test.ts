@@ -3,11 +3,11 @@
 // reads as a post.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { LinkCapturePipeline } from "../../capture/link-capture-pipeline";
-import type { ItemContentOf } from "../../library/item-content";
+import type { ItemContentOf } from "../../library/record/item-content";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { recognizeLink } from "../../library/link-recognisers";
 import { newItem } from "../../library/new-items";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { linkSourceAction } from "../../library/source-action";
 import { installDomParser } from "../../test/html-dom";
 import { useLibraryFixture } from "../../test/library-fixture";

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, test } from "vitest";
-import type { ItemContentOf } from "../../library/item-content";
+import type { ItemContentOf } from "../../library/record/item-content";
 import { recognizeLink } from "../../library/link-recognisers";
 import type { LogSink } from "../../library/logger";
 import { createLogger } from "../../library/logger";

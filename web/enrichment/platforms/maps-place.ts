@@ -1,6 +1,6 @@
 // A maps link read into a place: coordinates and names from the Apple Maps or Google Maps
 // address, details and map pictures from the place finder when one is configured.
-import type { ItemContentOf } from "../../library/item-content";
+import type { ItemContentOf } from "../../library/record/item-content";
 import type { PageReader } from "../page-reader";
 import type { Coordinates, PlaceFinder } from "./place-finder";
 import { defined, type ClassificationOf, type LinkPreparationSteps, type PlatformResult } from "./platform-steps";

@@ -7,7 +7,7 @@ import { installDomParser } from "../../test/html-dom";
 import { html, startPageServer, type PageServer } from "../../test/page-server";
 import { platformFetch, type PlatformFetch } from "../../test/platform-fetch";
 import { responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";
-import { itemContentSchema } from "../../library/item-content";
+import { itemContentSchema } from "../../library/record/item-content";
 import { createAiModels } from "../ai-models";
 import { libraryAiServiceOf, type LibraryAiService } from "../library-ai-service";
 import { buildLinkPreparation, type LinkPreparationSources } from "../links/link-preparation-service";

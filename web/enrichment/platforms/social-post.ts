@@ -1,6 +1,6 @@
 // X posts, Instagram posts and reels, LinkedIn posts and Spotify pages read from their public
 // pages.
-import type { ItemContentOf } from "../../library/item-content";
+import type { ItemContentOf } from "../../library/record/item-content";
 import { recognizeLink } from "../../library/link-recognisers";
 import type { SourceClassification } from "../../library/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";

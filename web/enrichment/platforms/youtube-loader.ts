@@ -1,6 +1,6 @@
 // A YouTube video read from the oEmbed endpoint and its watch page, with a check for a Short.
 import { z } from "zod";
-import type { ItemContentOf } from "../../library/item-content";
+import type { ItemContentOf } from "../../library/record/item-content";
 import type { FetchFunction } from "../ai-fetch";
 import { readCappedText } from "../capped-body";
 import { PageReaderSettings, readOpenGraphFacts, type PageDocument } from "../page-reader";

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { RecipeIngredient } from "../item-content";
+import type { RecipeIngredient } from "../record/item-content";
 import {
   ingredientAmounts,
   ingredientLine,

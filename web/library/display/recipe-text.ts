@@ -1,6 +1,6 @@
 // Recipe amounts scaled to a number of servings, ingredient lines, and the parts of a method
 // step: words, ingredient references ("{id}") and timers ("[1h30m|Simmer|🍲]").
-import type { RecipeIngredient } from "../item-content";
+import type { RecipeIngredient } from "../record/item-content";
 import { durationWords } from "./durations";
 import { NBSP } from "./no-break-space";
 

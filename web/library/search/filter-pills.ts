@@ -1,8 +1,8 @@
 // Filter pills of a library view: kind, tag, colour and date, and typed text turned into a pill.
 import dayjs from "dayjs";
-import { LIBRARY_COLOUR_PRESETS } from "../colours";
-import { isItemKind, itemKindForAlias, itemKindInfo, type ItemKind } from "../item-kinds";
-import { tagDisplayName, tagKey } from "../tags";
+import { LIBRARY_COLOUR_PRESETS } from "../record/colours";
+import { isItemKind, itemKindForAlias, itemKindInfo, type ItemKind } from "../record/item-kinds";
+import { tagDisplayName, tagKey } from "../record/tags";
 import { normaliseHexColour, type ColourFilter } from "../../ui/appearance/colour-filters";
 import { parseDateRange, type DateScale } from "./date-pill";
 

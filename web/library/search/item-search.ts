@@ -3,9 +3,9 @@
 import { and, desc, getTableColumns, inArray, isNull, sql, type SQL } from "drizzle-orm";
 import type { LibraryDatabase } from "../database/library-database";
 import { items } from "../database/schema";
-import type { ItemContent } from "../item-content";
+import type { ItemContent } from "../record/item-content";
 import type { LibraryItem, RecordRow } from "../item-rows";
-import type { ItemRecord } from "../item-record";
+import type { ItemRecord } from "../record/item-record";
 import { matchesColourFilter, type ColourFilter } from "../../ui/appearance/colour-filters";
 import type { FilterPill } from "./filter-pills";
 import { PAGE_SIZE, type LibraryQuery } from "./library-query";

@@ -2,7 +2,7 @@
 import { and, desc, eq, isNull, not, sql } from "drizzle-orm";
 import type { LibraryDatabase } from "../database/library-database";
 import { collectionItems, itemTags, items, tags } from "../database/schema";
-import { X_BOOKMARKS_BUCKET } from "../item-kinds";
+import { X_BOOKMARKS_BUCKET } from "../record/item-kinds";
 import type { LibraryPlace } from "./library-query";
 import { isInNoCollection, isNotXBookmark, isShown, isXBookmark, placeConditions } from "./query-conditions";
 

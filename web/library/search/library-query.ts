@@ -1,5 +1,5 @@
 // What a library view asks for: its place, the typed words and the filter pills.
-import type { ItemStatus } from "../item-record";
+import type { ItemStatus } from "../record/item-record";
 import type { FilterPill } from "./filter-pills";
 
 export interface LibraryPlace {

@@ -6,7 +6,7 @@ import { LibraryDatabase } from "../database/library-database";
 import { encodeItemEmbedding } from "../embedding-file";
 import { EmbeddingIndex, type EmbeddingStorage } from "../embeddings/embedding-index";
 import { LibraryFolder } from "../folder-records";
-import type { ItemRecord } from "../item-record";
+import type { ItemRecord } from "../record/item-record";
 import { ItemRepository } from "../item-repository";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../native-command-bridge";
 import { newTextItem, type ItemContext } from "../new-items";

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { ItemContent } from "../../library/item-content";
+import type { ItemContent } from "../../library/record/item-content";
 import { canOfferIndex, copyEntries, isLocalFilePath, tagMenuEntries, isUndoKey, kindCopyText, itemFileOf, localFileOf, syncLabel, timerClock, toastLifetime, trayTitle, type TrayTimer } from "./item-action-rules";
 
 const timer = (name: string, remainingSeconds: number, extra: Partial<TrayTimer> = {}): TrayTimer => ({ name, remainingSeconds, ready: false, running: true, ...extra });

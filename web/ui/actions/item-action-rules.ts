@@ -1,11 +1,11 @@
 // The rules of the item actions: which file of an item is local, what "Copy" offers by kind,
 // the tray's title and sync line, and how long a notice's toast stays.
 import { isContentExcerpt } from "../../library/search/card-content";
-import type { ItemContent } from "../../library/item-content";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemContent } from "../../library/record/item-content";
+import type { ItemRecord } from "../../library/record/item-record";
 import { quoteCredit } from "../../library/display/quotes";
-import { TEXT_KINDS } from "../../library/item-kinds";
-import { tagKey } from "../../library/tags";
+import { TEXT_KINDS } from "../../library/record/item-kinds";
+import { tagKey } from "../../library/record/tags";
 import { itemSourceLink } from "../cards/item-picture";
 
 const LOCAL_FILE = /^files\/[A-Za-z0-9][A-Za-z0-9._-]{0,127}$/;

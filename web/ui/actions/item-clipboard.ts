@@ -1,8 +1,8 @@
 // Copying item text, item files and pictures, and saving pictures to Downloads. Files and
 // pictures take the native clipboard commands where the shell answers them: the web
 // clipboard takes only a few types and no files.
-import { exportFileName } from "../../library/export-file-name";
-import { itemFolderPath } from "../../library/item-files";
+import { exportFileName } from "../../library/record/export-file-name";
+import { itemFolderPath } from "../../library/record/item-files";
 import { fetch as shellFetch, hasNativeClipboard, invoke } from "../../pages/shell";
 import type { ItemFile, LocalFile } from "./item-action-rules";
 

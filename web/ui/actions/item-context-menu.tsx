@@ -2,10 +2,10 @@
 // index, collections, tags, favourite, reminder, copy, share, archive or restore, trash and
 // permanent deletion (asked first).
 import { useState, useSyncExternalStore } from "react";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { useLibraryContext } from "../../library/library-context";
 import { absoluteItemFilePath, libraryFolderPath } from "../../library/native-command-bridge";
-import { itemFolderPath } from "../../library/item-files";
+import { itemFolderPath } from "../../library/record/item-files";
 import { openPath, openUrl, revealItemInDir } from "../../pages/shell";
 import { showInFileManagerLabel } from "../../pages/services/desktop-wording";
 import { icons } from "../kit/icons";

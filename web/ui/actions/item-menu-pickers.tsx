@@ -1,6 +1,6 @@
 // The pickers inside an item's context menu: its collections, its tags and its reminder.
 import { useEffect, useRef, type ComponentProps } from "react";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { useLibraryContext } from "../../library/library-context";
 import { pendingReminder } from "../../recipes/reminder-presets";
 import { ReminderPicker } from "../../recipes/reminder-picker";

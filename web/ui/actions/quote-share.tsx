@@ -1,7 +1,7 @@
 // Sharing a quote as a picture: the three hand-overs the quote's share dialog is given (copy the
 // picture, save it to Downloads, open a link in the browser) and the host that shows the dialog.
 import { lazy, Suspense, useSyncExternalStore, type ComponentType } from "react";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { openUrl } from "../../pages/shell";
 import type { QuoteShareActions, QuoteShareDialogProps, SharedQuote } from "../quote-picture/shared-quote";
 import { copyPicture, defaultClipboardRoute, savePictureToDownloads, type ClipboardRoute } from "./item-clipboard";

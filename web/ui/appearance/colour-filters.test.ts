@@ -1,6 +1,6 @@
 import { converter, differenceCiede2000 } from "culori";
 import { describe, expect, test } from "vitest";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import {
   classifyColour,
   customColourFilter,

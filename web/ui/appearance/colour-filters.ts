@@ -1,7 +1,7 @@
 // The library's colour filters: sorting a colour into a preset and matching items against filters.
 import { converter, differenceCiede2000 } from "culori";
-import { LIBRARY_COLOUR_PRESETS, NOTE_PALETTE_COLOURS } from "../../library/colours";
-import type { ItemRecord } from "../../library/item-record";
+import { LIBRARY_COLOUR_PRESETS, NOTE_PALETTE_COLOURS } from "../../library/record/colours";
+import type { ItemRecord } from "../../library/record/item-record";
 
 export type ColourFilter = { kind: "preset"; id: string; hex: string } | { kind: "custom"; hex: string };
 

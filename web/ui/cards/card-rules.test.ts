@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { ItemContent, ItemRecord } from "../../library/item-record";
+import type { ItemContent, ItemRecord } from "../../library/record/item-record";
 import { folderColour, folderPaperPoses } from "../collections/folder-colour";
 import { audioPillShare, audioPillWidth, compactCount, fittedPeaks, eventPassTimes, initials, isEventOver, linkCaption, postCaption, reminderTimeText } from "./card-formulas";
 import { codeExcerpt } from "./code-excerpt";

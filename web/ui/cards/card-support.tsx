@@ -2,7 +2,7 @@
 // referrer, the media frame, the cover backdrop and the kind icons.
 import { decodeHTML } from "entities";
 import { useEffect, useState, type ReactNode } from "react";
-import type { ItemKind } from "../../library/item-kinds";
+import type { ItemKind } from "../../library/record/item-kinds";
 import { itemFileUrl } from "../../library/native-command-bridge";
 import { knownMediaBase, mediaAddressOf, mediaBase } from "../../pages/shell";
 import { cn } from "../kit/class-names";

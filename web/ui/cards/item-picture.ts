@@ -1,7 +1,7 @@
 // The picture and the source line of an item, used by list rows, previews and tooltips, and the
 // kind label of a list row. Picture addresses are as stored: resolve them through the item's files.
-import { contentDisplayName } from "../../library/item-text";
-import type { ItemContent, ItemRecord } from "../../library/item-record";
+import { contentDisplayName } from "../../library/record/item-text";
+import type { ItemContent, ItemRecord } from "../../library/record/item-record";
 import { PLATFORM_HOSTS } from "../../library/platform-hosts";
 import { coordinatesText } from "../../library/display/places";
 import { documentFormatLabel } from "../../documents/document-kinds";

@@ -5,7 +5,7 @@
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, expect, test, vi } from "vitest";
 import { openLibraryService } from "../../library/library-service";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { newItem, newTextItem, type ItemContext } from "../../library/new-items";
 import { libraryQueryFor, placeForView } from "../../library/search";
 import { useLibraryFixture } from "../../test/library-fixture";

@@ -1,6 +1,6 @@
 // Cards led by a picture: links, images, books, products, Spotify, online videos and posts.
 import { useState } from "react";
-import type { ItemContentOf, ItemRecord } from "../../library/item-record";
+import type { ItemContentOf, ItemRecord } from "../../library/record/item-record";
 import { fittedFontSize } from "../../library/display/durations";
 import { openingSplit, pictureAspect } from "../../library/display/card-text";
 import { Icon, icons } from "../kit/icons";

@@ -2,7 +2,7 @@
 // KaTeX's stylesheet and fonts: formulas show their drawn copy only.
 import "katex/dist/katex.min.css";
 import { useEffect, useMemo, useState } from "react";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { languageShares } from "../../library/display/card-text";
 import { fittedFontSize } from "../../library/display/durations";
 import { coordinateLabel, coordinatesText, placeGroup, placeName } from "../../library/display/places";

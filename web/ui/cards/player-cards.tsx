@@ -1,7 +1,7 @@
 // The small players of the grid: the video file that plays while hovered, and the audio pill
 // with its waveform, of which only one plays at a time in the window.
 import { useEffect, useRef, useState } from "react";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { isWide, posterTime } from "../../library/display/card-text";
 import { Icon, icons } from "../kit/icons";
 import { cn } from "../kit/class-names";

@@ -1,7 +1,7 @@
 // Cards whose content is text: notes, lists, code snippets and articles.
 // KaTeX's stylesheet and fonts: formulas show their drawn copy only.
 import "katex/dist/katex.min.css";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { fittedFontSize } from "../../library/display/durations";
 import { noteMarkdownTree } from "../../documents/markdown/note-markdown";
 import { cn } from "../kit/class-names";

@@ -1,6 +1,6 @@
 // The collection editor's rules: the field limits, what a save stores and the texts of its modes.
 import type { CollectionSummary } from "../../library/collection-repository";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 
 export const COLLECTION_NAME_LIMIT = 60;
 export const COLLECTION_DESCRIPTION_LIMIT = 160;

@@ -4,7 +4,7 @@
 import { useSyncExternalStore } from "react";
 import type { CollectionSummary } from "../../library/collection-repository";
 import { useLibraryContext } from "../../library/library-context";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { ItemPicker, type PickerEntry } from "../cards/item-picker";
 import { collectionPickerOrder } from "../cards/picker-ranking";
 import { collectionBrowserSetting, markCollectionUsed } from "../views/collection-settings";

@@ -1,6 +1,6 @@
 // Collections suggested by AI: when to ask, how the answer becomes chips, and one retry.
 import type { CollectionSummary } from "../../library/collection-repository";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 
 export type SuggestionsState = "none" | "thinking" | "ready" | "failed";
 

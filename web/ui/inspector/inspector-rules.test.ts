@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from "vitest";
 import type { CollectionSummary } from "../../library/collection-repository";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { askWithOneRetry, shouldAskSuggestions, suggestionChips, suggestionsState, SUGGESTION_FAILURE_LOG } from "./collection-suggestions";
 import { byline, detailRows, headerLine, inspectorPanel, itemAsset } from "./inspector-rules";
 import { createTagLabel, tagFieldOptions, tagToAddOnEnter, typedTagName } from "./tag-field-rules";

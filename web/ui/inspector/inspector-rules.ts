@@ -2,9 +2,9 @@
 import dayjs from "dayjs";
 import { documentFormatLabel } from "../../documents/document-kinds";
 import { servingsLabel } from "../../library/display/recipe-text";
-import type { ItemKind } from "../../library/item-kinds";
-import { itemKindInfo, VOICE_NOTE_DISPLAY_NAME } from "../../library/item-kinds";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemKind } from "../../library/record/item-kinds";
+import { itemKindInfo, VOICE_NOTE_DISPLAY_NAME } from "../../library/record/item-kinds";
+import type { ItemRecord } from "../../library/record/item-record";
 import { pendingReminder } from "../../recipes/reminder-presets";
 import { reminderTimeText } from "../cards/card-formulas";
 import { hostWithoutWww, itemSourceLink } from "../cards/item-picture";

@@ -1,7 +1,7 @@
 // A thin bar of one segment per kind growing to its share, and the list of kinds below it.
 import { motion } from "motion/react";
 import { useState } from "react";
-import { isItemKind, itemKindInfo } from "../../library/item-kinds";
+import { isItemKind, itemKindInfo } from "../../library/record/item-kinds";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { KINDS_SHOWN, type KindShare } from "./summary-rules";

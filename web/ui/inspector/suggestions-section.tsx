@@ -5,7 +5,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { useCallback, useEffect, useState } from "react";
 import type { LibraryItem } from "../../library/item-rows";
 import { refreshLibraryQueries, useLibraryContext } from "../../library/library-context";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { FolderMark } from "../collections/folder-mark";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";

@@ -2,7 +2,7 @@
 // collection with its statistics).
 import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
-import type { ItemKind } from "../../library/item-kinds";
+import type { ItemKind } from "../../library/record/item-kinds";
 import { useLibraryContext } from "../../library/library-context";
 import { kindPill } from "../../library/search/filter-pills";
 import { placeForView } from "../../library/search/library-query";

@@ -4,7 +4,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
-import type { AudioTranscript, ItemContentOf } from "../../library/item-content";
+import type { AudioTranscript, ItemContentOf } from "../../library/record/item-content";
 import { TranscriptPanel } from "../../transcription/transcript-panel";
 import { TranscriptView } from "./transcript-view";
 

@@ -4,7 +4,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
-import type { AudioTranscript } from "../../library/item-content";
+import type { AudioTranscript } from "../../library/record/item-content";
 import { heldTranscribeJob, voiceNote } from "../../test/transcribe-job";
 import { AudioPage } from "./audio-page";
 

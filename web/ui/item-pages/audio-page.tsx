@@ -4,7 +4,7 @@
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useEffect, useRef, useState } from "react";
 import type { BackgroundJob } from "../../enrichment/background-job";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { TRANSCRIPTION_FAILED, type TranscribeAudioInput } from "../../transcription/transcribe-audio-job";
 import { TRANSCRIBING_HERE, transcriptPanelState } from "../../transcription/transcript-panel-rules";
 import { useTranscribeAudioJob } from "../../transcription/use-transcribe-audio-job";

@@ -2,7 +2,7 @@
 // copy button and the numbered, coloured lines. The height follows the line count when opened.
 import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { findCodeLanguage } from "../../capture/code-languages";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { snippetLines } from "../cards/code-excerpt";
 import { CodeEditor, CodeThemeFrame, CodeThemePicker, FilenameField, tokenizeCode, type CodeToken } from "../editors";
 import { defaultClipboardRoute } from "../actions/item-clipboard";

@@ -3,13 +3,13 @@
 // running it) or shows it in the file manager.
 import { loadPdfReader } from "../documents/pdf-reader-loader";
 import { pdfDownloadName } from "../../documents/pdf-layout-rules";
-import { exportFileName } from "../../library/export-file-name";
+import { exportFileName } from "../../library/record/export-file-name";
 import { invoke } from "../../pages/shell";
 import { useQuery } from "@tanstack/react-query";
 import { Suspense, lazy, useEffect, useRef, useState } from "react";
 import { documentFormatLabel } from "../../documents/document-kinds";
 import { readMarkdownInWorker } from "../../documents/markdown";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { absoluteItemFilePath, itemFilePath } from "../../library/native-command-bridge";
 import { openPath, revealInFileManager } from "../../pages/services/external-opener";
 import { showInFileManagerLabel } from "../../pages/services/desktop-wording";

@@ -1,7 +1,7 @@
 // Saves an open item's edits one at a time: while one save is on its way, later edits of the same
 // item merge into one waiting save, so typing never queues a write per key and the last edit is
 // always the one stored.
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 
 export type ItemFields = Partial<ItemRecord>;
 

@@ -1,7 +1,7 @@
 // Search readiness after the title: an orb while reading, one tick when saved, two otherwise
 // (coloured when understood); its popover lists the stage, the steps and the next action.
 import * as Popover from "@radix-ui/react-popover";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { INDEX_STAGE_TEXTS, indexStage, indexStageAction, indexStageLabel, indexStageSteps } from "./item-page-rules";

@@ -1,7 +1,7 @@
 // The body of an item page by kind; framed kinds sit in a column on the graph paper.
 import { useState } from "react";
 import type { LibraryItem } from "../../library/item-rows";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import { cn } from "../kit/class-names";
 import { CodeMode } from "./code-mode";
 import { DocumentFallback, DocumentPage, PdfPage, SheetPage } from "./document-bodies";

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import {
   codePanelHeight,
   documentBodyOf,

@@ -2,8 +2,8 @@
 // current list, the page keys, search readiness, the online video id and its embed address, the
 // source button and the small formulas of the readers and the code panel.
 import { DOCUMENT_VIEWER_MAX_BYTES, documentKind, type DocumentKind } from "../../documents/document-kinds";
-import { itemKindInfo, type ItemKind } from "../../library/item-kinds";
-import type { ItemRecord } from "../../library/item-record";
+import { itemKindInfo, type ItemKind } from "../../library/record/item-kinds";
+import type { ItemRecord } from "../../library/record/item-record";
 import { PLATFORM_HOSTS } from "../../library/platform-hosts";
 import { platformName } from "../../library/display/card-text";
 import { itemSourceLink } from "../cards/item-picture";

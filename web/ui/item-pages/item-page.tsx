@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { useLibraryContext } from "../../library/library-context";
-import type { ItemRecord } from "../../library/item-record";
+import type { ItemRecord } from "../../library/record/item-record";
 import type { LibraryItem } from "../../library/item-rows";
 import { isContentExcerpt } from "../../library/search/card-content";
 import { emitTo, invoke } from "../../pages/shell";

@@ -1,7 +1,7 @@
 // Bodies led by a picture: the picture page, the cover page, the link page, the Spotify page, the
 // product page and the online video page with its privacy-enhanced player.
 import { useState } from "react";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { openUrl } from "../../pages/shell";
 import { CoverBackdrop, decodedText, RemotePicture, resolvedAddress } from "../cards/card-support";
 import { hostWithoutWww } from "../cards/item-picture";

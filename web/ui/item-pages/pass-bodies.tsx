@@ -1,7 +1,7 @@
 // The event pass with its detail, the map page of a place, and the stage that draws a
 // repository's or a post's card at 500 points, scaled down to fit, with its source button.
 import { useLayoutEffect, useRef, useState } from "react";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import type { LibraryItem } from "../../library/item-rows";
 import { placeMapLinks, placeName, placeGroup, coordinateLabel } from "../../library/display/places";
 import { reminderTimeText } from "../cards/card-formulas";

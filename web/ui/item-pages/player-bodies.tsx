@@ -1,7 +1,7 @@
 // The players of item pages: the video page with its own controls and keys, and the audio page
 // (its own file). Only one of the window's players sounds at a time.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { resolvedAddress, useMediaAddress } from "../cards/card-support";
 import { remainingTime } from "../cards/card-formulas";
 import { cn } from "../kit/class-names";

@@ -1,7 +1,7 @@
 // The quote page's rules: the label above a translation, the edits of the words and of the
 // speaker, and the item a changed quote is stored as.
-import type { ItemRecord } from "../../library/item-record";
-import { noteTitle } from "../../library/item-titles";
+import type { ItemRecord } from "../../library/record/item-record";
+import { noteTitle } from "../../library/record/item-titles";
 
 export interface PageQuote {
   text: string;

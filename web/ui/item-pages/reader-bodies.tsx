@@ -1,7 +1,7 @@
 // The readers: the article reader with its progress bar and minutes left, and the recipe reader
 // for recipes without ingredients.
 import { useState } from "react";
-import type { ItemContentOf } from "../../library/item-record";
+import type { ItemContentOf } from "../../library/record/item-record";
 import { ingredientLine } from "../../library/display/recipe-text";
 import { MediaFrame, resolvedAddress } from "../cards/card-support";
 import { MarkdownPageView } from "./markdown-page-view";

@@ -1,10 +1,10 @@
 // The editors of text kinds: the note on its palette colour (saved 600 ms after the last change
 // and on leaving), the list editor (saved at every change) and the code panel.
 import { useEffect, useRef, useState } from "react";
-import { NOTE_PALETTE_COLOURS, NOTE_PALETTE_PICKER, type NotePalette } from "../../library/colours";
-import type { ItemContentOf, ItemRecord } from "../../library/item-record";
-import { noteTitle } from "../../library/item-titles";
-import { shortId } from "../../library/short-id";
+import { NOTE_PALETTE_COLOURS, NOTE_PALETTE_PICKER, type NotePalette } from "../../library/record/colours";
+import type { ItemContentOf, ItemRecord } from "../../library/record/item-record";
+import { noteTitle } from "../../library/record/item-titles";
+import { shortId } from "../../library/record/short-id";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { NoteTextEditor } from "./note-text-editor";

@@ -1,6 +1,6 @@
 // The quote that is shared as a picture, the hand-overs and props of its share dialog, and the
 // picture's file name.
-import { exportFileName } from "../../library/export-file-name";
+import { exportFileName } from "../../library/record/export-file-name";
 
 export interface SharedQuote {
   text: string;

@@ -1,6 +1,6 @@
 // The sidebar's rules: which collections it lists, the tags popover's entries and rename,
 // the library menu's sync line and the home folder shortened to "~".
-import { tagKey } from "../../library/tags";
+import { tagKey } from "../../library/record/tags";
 
 export const SIDEBAR_COLLECTION_ROWS = 12;
 

@@ -2,7 +2,7 @@
 // the "Import bookmarks" button in the X bookmarks view; the view's description.
 import * as Popover from "@radix-ui/react-popover";
 import { useEffect, useRef } from "react";
-import { LIBRARY_COLOUR_PRESETS } from "../../library/colours";
+import { LIBRARY_COLOUR_PRESETS } from "../../library/record/colours";
 import type { DateScale } from "../../library/search/date-pill";
 import { customColourPill, datePillRangeLabel, presetColourPill, type FilterPill } from "../../library/search/filter-pills";
 import type { LibrarySearch } from "../../library/search/library-search-state";

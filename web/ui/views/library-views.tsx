@@ -8,7 +8,7 @@ import { openingProgressText, useLibraryOpeningProgress } from "../../library/li
 import type { CollectionSummary } from "../../library/collection-repository";
 import type { LibraryItem } from "../../library/item-repository";
 import { customColourPill } from "../../library/search/filter-pills";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { ItemContextMenuContent } from "../actions/item-context-menu";
 import { ContextMenu, ContextMenuTrigger } from "../kit/glass-menu";
 import { Icon, icons } from "../kit/icons";

@@ -3,7 +3,7 @@
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import type { CollectionSummary } from "../../library/collection-repository";
 import { ConfirmSheet } from "../kit/confirm-sheet";
-import { shortId } from "../../library/short-id";
+import { shortId } from "../../library/record/short-id";
 import { ItemPicker } from "../cards/item-picker";
 import { collectionPickerOrder } from "../cards/picker-ranking";
 import { FolderMark } from "../collections/folder-mark";

@@ -2,7 +2,7 @@
 // the bulk-action toolbar while items are being selected.
 import { AnimatePresence, motion } from "motion/react";
 import { useEffect, useRef, type ReactNode } from "react";
-import { ITEM_KIND_TABLE } from "../../library/item-kinds";
+import { ITEM_KIND_TABLE } from "../../library/record/item-kinds";
 import { addFilterPill, datePill, isSameFilterPill, kindPill, READY_DATE_PHRASES, tagPill, type FilterPill } from "../../library/search/filter-pills";
 import { GRID_SPACINGS, type GridPreferences, type LibraryLayout } from "../../library/library-layout";
 import { cn } from "../kit/class-names";

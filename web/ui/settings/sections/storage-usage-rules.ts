@@ -1,7 +1,7 @@
 // The storage section's figures: totals, save counts, labels and tints of the kinds, the bar's
 // segments and each row's share.
-import { X_BOOKMARKS_BUCKET, storageBucketLabel } from "../../../library/item-kinds";
-import { ITEM_KIND_TABLE } from "../../../library/item-kinds";
+import { X_BOOKMARKS_BUCKET, storageBucketLabel } from "../../../library/record/item-kinds";
+import { ITEM_KIND_TABLE } from "../../../library/record/item-kinds";
 import type { StorageUsage } from "../../../library/search/library-counts";
 
 export interface StorageTotals {
