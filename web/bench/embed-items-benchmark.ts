@@ -11,7 +11,7 @@ import { openLibraryService } from "../library/library-service";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
 import { newItem } from "../library/new-items";
 import { shortId } from "../library/record/short-id";
-import { encodeItemEmbedding } from "../library/embedding-file";
+import { encodeItemEmbedding } from "../library/folder/embedding-file";
 import { newChangeStamp } from "../library/record/change-stamp";
 import { isAiProviderBusy, isAiProviderFailure } from "../enrichment/ai-errors";
 import { createAiModels } from "../enrichment/ai-models";

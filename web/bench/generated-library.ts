@@ -2,7 +2,7 @@
 // (one item folder with its item.json per item, and collections.json), as a user's would be.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { collectionsFileText, itemRecordFileText, type CollectionRecord, type StoredItemRecord } from "../library/folder-records";
+import { collectionsFileText, itemRecordFileText, type CollectionRecord, type StoredItemRecord } from "../library/folder/folder-records";
 import type { ItemContent } from "../library/record/item-content";
 import type { ItemRecord } from "../library/record/item-record";
 import { withComputedSize } from "../library/new-items";

@@ -9,7 +9,7 @@ import { BENCH_DEVICE, generateLibrary, WORD_A, WORD_B, WORD_FOLDED } from "./ge
 import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
 import { EmbeddingIndex } from "../library/embeddings/embedding-index";
-import { LibraryFolder } from "../library/folder-records";
+import { LibraryFolder } from "../library/folder/folder-records";
 import { ItemRepository } from "../library/item-repository";
 import { openLibraryService } from "../library/library-service";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";

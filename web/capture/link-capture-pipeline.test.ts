@@ -7,7 +7,7 @@ import { useLibraryFixture } from "../test/library-fixture";
 import { openLibraryService, type LibraryService } from "../library/library-service";
 import { newItem, newTextItem } from "../library/new-items";
 import { shortId } from "../library/record/short-id";
-import type { SourceClassification } from "../library/source-classification";
+import type { SourceClassification } from "../library/sources/source-classification";
 import { LinkCapturePipeline, linkCapturePipelineFor, type LinkCaptureDependencies, type PreparedLinkResult } from "./link-capture-pipeline";
 
 let library: LibraryService;

@@ -1,8 +1,8 @@
 // Link classification: the model decides from the page evidence what kind of content a saved
 // page is; a weak or generic answer keeps the link plain.
 import { z } from "zod";
-import type { SourceClassification } from "../library/source-classification";
-import { normalizedLinkUrl } from "../library/link-url";
+import type { SourceClassification } from "../library/sources/source-classification";
+import { normalizedLinkUrl } from "../library/sources/link-url";
 import { createLogger, type Logger } from "../library/logger";
 import { isAiProviderFailure } from "./ai-errors";
 import type { AiModels } from "./ai-models";

@@ -2,9 +2,9 @@
 import { expect, test, vi } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { listCollectionPreviews } from "./collection-repository";
-import { isTombstone, type CollectionsMap } from "./folder-records";
+import { isTombstone, type CollectionsMap } from "./folder/folder-records";
 import type { ItemRecord } from "./record/item-record";
-import { dropEmptyDuplicateCollections } from "./library-entries";
+import { dropEmptyDuplicateCollections } from "./folder/library-entries";
 import { openLibraryService, type LibraryService } from "./library-service";
 import { newLinkItem, newTextItem } from "./new-items";
 import { shortId } from "./record/short-id";

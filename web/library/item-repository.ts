@@ -8,8 +8,8 @@ import { collectionItems, deletions, itemTags, items, tags } from "./database/sc
 import type { SqlStatement } from "./database/sql";
 import { toStatement } from "./database/library-database";
 import type { EmbeddingIndex, ItemEmbeddingMetadata } from "./embeddings/embedding-index";
-import { indentedJsonFile } from "./folder-json";
-import type { LibraryFolder, StoredItemRecord } from "./folder-records";
+import { indentedJsonFile } from "./folder/folder-json";
+import type { LibraryFolder, StoredItemRecord } from "./folder/folder-records";
 import { itemEmbeddingText } from "./record/item-embedding-text";
 import { itemFolderPath } from "./record/item-files";
 import {
@@ -37,7 +37,7 @@ import { noteTitle } from "./record/item-titles";
 import { nextTask, ROWS_BETWEEN_PAUSES } from "./page-pauses";
 import { sha256Hex } from "./sha256";
 import { shortId } from "./record/short-id";
-import { itemSourceIdentity } from "./source-identity";
+import { itemSourceIdentity } from "./sources/source-identity";
 import { tagDisplayName, tagKey } from "./record/tags";
 import { ItemSearch, type ItemPage } from "./search/item-search";
 import { getOverview, getStorageUsage, getViewStats, type LibraryOverview, type StorageUsage, type ViewStats } from "./search/library-counts";

@@ -4,7 +4,7 @@ import { and, eq, getTableColumns, inArray, isNull, sql, type SQL } from "drizzl
 import { describe, expect, test } from "vitest";
 import { LibraryDatabase, toStatement } from "./database/library-database";
 import { collectionItems, collections, deletions, itemTags, items, tags } from "./database/schema";
-import type { StoredItemRecord } from "./folder-records";
+import type { StoredItemRecord } from "./folder/folder-records";
 import {
   itemTombstoneRemoval,
   itemUpsertStatement,

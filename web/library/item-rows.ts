@@ -3,10 +3,10 @@
 import dayjs from "dayjs";
 import type { ChangeStamp } from "./record/change-stamp";
 import type { items } from "./database/schema";
-import type { StoredItemRecord } from "./folder-records";
+import type { StoredItemRecord } from "./folder/folder-records";
 import type { ItemContent } from "./record/item-content";
 import { ITEM_RECORD_KEYS, type ItemRecord } from "./record/item-record";
-import { itemSourceIdentity } from "./source-identity";
+import { itemSourceIdentity } from "./sources/source-identity";
 import { itemBodyText } from "./record/item-text";
 import { cutToCodeUnits } from "./record/item-titles";
 

@@ -9,7 +9,7 @@ import type { SqlStatement } from "./database/sql";
 import type { EmbeddingStorage } from "./embeddings/embedding-index";
 import type { ItemContent } from "./record/item-content";
 import { openLibraryService, rebuildMarkerFile } from "./library-service";
-import { itemSourceIdentity } from "./source-identity";
+import { itemSourceIdentity } from "./sources/source-identity";
 import { welcomeNoteText, welcomePhotoCredit } from "./welcome-items";
 
 const fixture = useLibraryFixture(["info", "warn", "error"]);

@@ -8,7 +8,7 @@ import { LibraryDatabase } from "./database/library-database";
 import { collections, deletions, items } from "./database/schema";
 import type { LibraryDatabaseDriver, SqlStatement } from "./database/sql";
 import { EmbeddingIndex, type EmbeddingStorage } from "./embeddings/embedding-index";
-import { LibraryFolder, type FolderFileAccess, type StoredItemRecord } from "./folder-records";
+import { LibraryFolder, type FolderFileAccess, type StoredItemRecord } from "./folder/folder-records";
 import { validateItemRecord } from "./record/item-record";
 import { ItemRepository, type LibraryStorage } from "./item-repository";
 import { storedRecordFields } from "./item-rows";
@@ -17,7 +17,7 @@ import {
   usableCollectionEntry,
   usableTagEntry,
   tagEntryStatements,
-} from "./library-entries";
+} from "./folder/library-entries";
 import { ReminderRepository } from "./reminder-repository";
 import { TagRepository } from "./tag-repository";
 import { throttledReporter, type LibraryOpeningReporter } from "./library-opening-progress";

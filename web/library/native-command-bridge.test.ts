@@ -4,7 +4,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { invoke, setShellTransport } from "../pages/shell";
 import { useTestHost } from "../test/library-fixture";
 import type { TestHost } from "../test/test-host";
-import { encodeItemEmbedding } from "./embedding-file";
+import { encodeItemEmbedding } from "./folder/embedding-file";
 import {
   LibraryFileAccess,
   NativeEmbeddingStorage,

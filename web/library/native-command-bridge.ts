@@ -10,7 +10,7 @@ import type {
   StoredItemEmbedding,
 } from "./embeddings/embedding-index";
 import { isItemFilePath, itemFolderPath } from "./record/item-files";
-import { libraryFolderPath } from "./library-folder-path";
+import { libraryFolderPath } from "./folder/library-folder-path";
 
 export type SecretName = "ai-key" | "google-drive";
 
@@ -135,7 +135,7 @@ export class NativeEmbeddingStorage implements EmbeddingStorage {
 
 // --- The library folder's path and the paths and addresses of item files.
 
-export { loadLibraryFolderPath, libraryFolderPath } from "./library-folder-path";
+export { loadLibraryFolderPath, libraryFolderPath } from "./folder/library-folder-path";
 
 interface HasItemId {
   id: string;

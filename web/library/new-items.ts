@@ -7,9 +7,9 @@ import type { ItemContent, ItemContentOf } from "./record/item-content";
 import { ITEM_RECORD_KEYS, type ItemAppearance, type ItemRecord } from "./record/item-record";
 import { itemSizeBytes } from "./record/item-size";
 import { cutToCodeUnits, noteTitle } from "./record/item-titles";
-import { linkItemUrl } from "./link-url";
-import { linkSourceAction, plainLinkSourceAction } from "./source-action";
-import type { SourceClassification } from "./source-classification";
+import { linkItemUrl } from "./sources/link-url";
+import { linkSourceAction, plainLinkSourceAction } from "./sources/source-action";
+import type { SourceClassification } from "./sources/source-classification";
 
 export { itemSizeBytes } from "./record/item-size";
 

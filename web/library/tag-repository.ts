@@ -3,10 +3,10 @@
 import { eq } from "drizzle-orm";
 import { newChangeStamp } from "./record/change-stamp";
 import { itemTags, items, tags } from "./database/schema";
-import { isTombstone, type TagEntry } from "./folder-records";
+import { isTombstone, type TagEntry } from "./folder/folder-records";
 import type { ItemRepository, LibraryStorage } from "./item-repository";
 import { checkStorable, restoreChangedItems } from "./collection-repository";
-import { applyTagEntries, newTombstone } from "./library-entries";
+import { applyTagEntries, newTombstone } from "./folder/library-entries";
 import { tagDisplayName, tagKey } from "./record/tags";
 
 export class TagRepository {

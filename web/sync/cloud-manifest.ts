@@ -2,7 +2,7 @@
 // changed. Entries keep their order (tags such as "2024" included), unknown keys are kept and
 // written last, and the file is compact JSON followed by one newline.
 import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/record/change-stamp";
-import { jsonObjectMemberTexts } from "../library/folder-json";
+import { jsonObjectMemberTexts } from "../library/folder/folder-json";
 
 export interface ManifestEmbedding {
   changedAt: ChangeStamp;

@@ -6,9 +6,9 @@
 import { and, eq } from "drizzle-orm";
 import { compareChangeStamps, isChangeStamp, type ChangeStamp } from "../library/record/change-stamp";
 import { deletions } from "../library/database/schema";
-import { decodeItemEmbedding } from "../library/embedding-file";
+import { decodeItemEmbedding } from "../library/folder/embedding-file";
 import type { StoredItemEmbedding } from "../library/embeddings/embedding-index";
-import { type CollectionEntry, type CollectionsMap, type TagEntry } from "../library/folder-records";
+import { type CollectionEntry, type CollectionsMap, type TagEntry } from "../library/folder/folder-records";
 import { embeddingFilePath } from "../library/record/item-files";
 import { ItemRepository, type LibraryStorage } from "../library/item-repository";
 import {
@@ -17,7 +17,7 @@ import {
   dropEmptyDuplicateCollections,
   usableCollectionEntry,
   usableTagEntry,
-} from "../library/library-entries";
+} from "../library/folder/library-entries";
 import { sha256Hex } from "../library/sha256";
 import { entryStamp, itemStamp, mergeFreshManifest, type CloudManifest, type ManifestEmbedding } from "./cloud-manifest";
 import type { CloudLibrary } from "./cloud-library";

@@ -4,8 +4,8 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { encodeItemEmbedding } from "../library/embedding-file";
-import type { StoredItemRecord } from "../library/folder-records";
+import { encodeItemEmbedding } from "../library/folder/embedding-file";
+import type { StoredItemRecord } from "../library/folder/folder-records";
 import { validateItemRecord } from "../library/record/item-record";
 import { SyncScheduler, type SyncMethod } from "./sync-status";
 import { FolderCloud, startSyncDevices, TestCloud, type Device, type SyncDevices } from "../test/sync-devices";

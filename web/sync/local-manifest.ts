@@ -2,7 +2,7 @@
 // and folder at the start of every run, never stored.
 import { and, asc, eq, gt, isNull } from "drizzle-orm";
 import { deletions, items } from "../library/database/schema";
-import { decodeItemEmbedding } from "../library/embedding-file";
+import { decodeItemEmbedding } from "../library/folder/embedding-file";
 import { embeddingFilePath } from "../library/record/item-files";
 import type { LibraryStorage } from "../library/item-repository";
 import { sha256Hex } from "../library/sha256";

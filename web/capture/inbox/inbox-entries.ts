@@ -1,7 +1,7 @@
 // The saves the browser extension leaves in the inbox folder: one JSON file each, of exactly
 // these shapes. Optional fields may be missing but never null; unknown fields are dropped.
 import { z } from "zod";
-import { parseWebUrl } from "../../library/link-url";
+import { parseWebUrl } from "../../library/sources/link-url";
 
 const picture = z.object({
   src: z.string(),

@@ -5,8 +5,8 @@ import type { ItemRecord } from "../../library/record/item-record";
 import type { ItemRepository } from "../../library/item-repository";
 import { createLogger, type Logger } from "../../library/logger";
 import { preparedLinkItem, type ItemContext, type PreparedLink } from "../../library/new-items";
-import { PLATFORM_HOSTS } from "../../library/platform-hosts";
-import { itemSourceIdentity } from "../../library/source-identity";
+import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
+import { itemSourceIdentity } from "../../library/sources/source-identity";
 import type { XBookmarkPost, XBookmarksBatch } from "../inbox/inbox-entries";
 import { withIndexingMark } from "../link-capture-pipeline";
 

@@ -2,7 +2,7 @@
 // stand-in provider: imports, removals, the network, written files and fired signals.
 import { afterAll, beforeAll, beforeEach, expect, test, vi } from "vitest";
 import { newChangeStamp } from "../../library/record/change-stamp";
-import { encodeItemEmbedding } from "../../library/embedding-file";
+import { encodeItemEmbedding } from "../../library/folder/embedding-file";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { sha256Hex } from "../../library/sha256";
 import { useLibraryFixture } from "../../test/library-fixture";

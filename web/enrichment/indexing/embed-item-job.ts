@@ -2,7 +2,7 @@
 // another device synced in the item's embedding.json is taken as it is; the provider is asked
 // only when none matches, and the file is written before the index.
 import { newChangeStamp } from "../../library/record/change-stamp";
-import { decodeItemEmbedding, encodeItemEmbedding } from "../../library/embedding-file";
+import { decodeItemEmbedding, encodeItemEmbedding } from "../../library/folder/embedding-file";
 import { itemEmbeddingText } from "../../library/record/item-embedding-text";
 import { nextTask, ROWS_BETWEEN_PAUSES } from "../../library/page-pauses";
 import { createLogger, type Logger } from "../../library/logger";

@@ -3,7 +3,7 @@
 // from the same server.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import type { SourceClassification } from "../../library/source-classification";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import { installDomParser } from "../../test/html-dom";
 import { html, picture, redirect, startPageServer, type PageServer } from "../../test/page-server";
 import { droppedConnection, errorReply, responsesReply, startProviderServer, type ProviderServer } from "../../test/provider-server";

@@ -1,10 +1,10 @@
 // Link preparation: an address (or an address with the HTML the user saved) becomes what kind
 // of source it is, the item that source calls for, a preview and how the AI enrichment went.
 // It reads the network and the AI provider and writes nothing.
-import { normalizedLinkUrl } from "../../library/link-url";
-import { recognizeLink } from "../../library/link-recognisers";
+import { normalizedLinkUrl } from "../../library/sources/link-url";
+import { recognizeLink } from "../../library/sources/link-recognisers";
 import { createLogger, type Logger } from "../../library/logger";
-import type { SourceClassification } from "../../library/source-classification";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import { isAiProviderFailure } from "../ai-errors";
 import type { ExtractedItemParts } from "../content-extractor";
 import type { ExtractionKind } from "../page-evidence";

@@ -1,6 +1,6 @@
 // Hosts of social services whose pages are read only for their Open Graph data when no
 // recogniser knows the address.
-import { PLATFORM_HOSTS } from "../../library/platform-hosts";
+import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
 
 export const OG_HOSTS: readonly string[] = [
   "facebook.com",

@@ -3,7 +3,7 @@
 import type { PreparedLinkResult, LinkEnrichment } from "../../capture/link-capture-pipeline";
 import type { ItemContent } from "../../library/record/item-content";
 import type { ItemRecord } from "../../library/record/item-record";
-import type { SourceClassification } from "../../library/source-classification";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";
 
 export type PreparedLink = PreparedLinkResult;

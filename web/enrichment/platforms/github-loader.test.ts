@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, test } from "vitest";
-import { recognizeLink } from "../../library/link-recognisers";
+import { recognizeLink } from "../../library/sources/link-recognisers";
 import { startPageServer, type PageHandler, type PageServer } from "../../test/page-server";
 import { platformFetch, type PlatformFetch } from "../../test/platform-fetch";
 import { GitHubLoader, gitHubResult, lastPageNumber, rateLimitWaitMs, type GitHubDetails } from "./github-loader";

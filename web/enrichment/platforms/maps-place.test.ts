@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, test } from "vitest";
 import type { ItemContentOf } from "../../library/record/item-content";
-import { recognizeLink } from "../../library/link-recognisers";
+import { recognizeLink } from "../../library/sources/link-recognisers";
 import type { LogSink } from "../../library/logger";
 import { createLogger } from "../../library/logger";
 import { installDomParser } from "../../test/html-dom";

@@ -1,7 +1,7 @@
 // The platform loaders and post readers of one run, made over the run's fetch and page reader,
 // with the steps link preparation calls by link kind. The run's signal, when given, also ends
 // a GitHub rate-limit wait; addresses named by outside pages go through a public-only reader.
-import type { SourceClassification } from "../../library/source-classification";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import type { FetchFunction } from "../ai-fetch";
 import type { MapsAccess } from "../maps-settings";
 import { PageReader } from "../page-reader";

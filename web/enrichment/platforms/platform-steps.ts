@@ -2,7 +2,7 @@
 // for a read page and its recipe check for posts.
 import type { ItemRecord } from "../../library/record/item-record";
 import type { LinkPreview } from "../../library/new-items";
-import type { SourceClassification } from "../../library/source-classification";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";
 
 export type PlatformEnrichment = "enriched" | "generic-fallback" | "provider-failure";

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, test } from "vitest";
-import { recognizeLink } from "../../library/link-recognisers";
-import type { SourceClassification } from "../../library/source-classification";
+import { recognizeLink } from "../../library/sources/link-recognisers";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import { installDomParser } from "../../test/html-dom";
 import { html, startPageServer, type PageServer } from "../../test/page-server";
 import { platformFetch, type PlatformFetch } from "../../test/platform-fetch";

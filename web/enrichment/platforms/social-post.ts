@@ -1,8 +1,8 @@
 // X posts, Instagram posts and reels, LinkedIn posts and Spotify pages read from their public
 // pages.
 import type { ItemContentOf } from "../../library/record/item-content";
-import { recognizeLink } from "../../library/link-recognisers";
-import type { SourceClassification } from "../../library/source-classification";
+import { recognizeLink } from "../../library/sources/link-recognisers";
+import type { SourceClassification } from "../../library/sources/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";
 import { linkedinPost } from "./linkedin-post";
 import { postDocument } from "../links/prepared-link";

@@ -1,6 +1,6 @@
 // A TikTok post read from the data its video page carries for the page's own scripts.
 import { z } from "zod";
-import { recognizeLink } from "../../library/link-recognisers";
+import { recognizeLink } from "../../library/sources/link-recognisers";
 import { parseHtmlDocument } from "../html-document";
 import { endpointUrl } from "./platform-endpoints";
 import { postDocument } from "../links/prepared-link";

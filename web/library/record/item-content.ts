@@ -4,7 +4,7 @@
 import { z } from "zod";
 import { NOTE_PALETTES } from "./colours";
 import { MAX_WAVEFORM_VALUES } from "./item-kinds";
-import { SPOTIFY_SUBTYPES } from "../source-classification";
+import { SPOTIFY_SUBTYPES } from "../sources/source-classification";
 import {
   count,
   httpUrl,

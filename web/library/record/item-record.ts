@@ -16,7 +16,7 @@ import { z } from "zod";
 import { itemContentSchema } from "./item-content";
 import { MAX_TAGS_PER_ITEM } from "./item-kinds";
 import { itemSizeBytes } from "./item-size";
-import { sourceClassificationSchema } from "../source-classification";
+import { sourceClassificationSchema } from "../sources/source-classification";
 import {
   count,
   dateTimeText,
@@ -30,8 +30,8 @@ import {
 
 export { itemContentSchema } from "./item-content";
 export type { ItemContent, ItemContentOf, Picture, RecipeIngredient, AudioTranscript } from "./item-content";
-export { sourceClassificationSchema } from "../source-classification";
-export type { SourceClassification, LinkKind, SpotifySubtype } from "../source-classification";
+export { sourceClassificationSchema } from "../sources/source-classification";
+export type { SourceClassification, LinkKind, SpotifySubtype } from "../sources/source-classification";
 export type { ItemKind } from "./item-kinds";
 
 export const SOURCE_ACTION_PROVIDERS = ["github", "spotify", "instagram", "tiktok", "x", "linkedin", "book", "website", "store"] as const;

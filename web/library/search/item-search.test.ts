@@ -5,7 +5,7 @@ import { useEmptyLibraryHost } from "../../test/library-fixture";
 import { LibraryDatabase } from "../database/library-database";
 import type { SqlRow, SqlStatement } from "../database/sql";
 import { EmbeddingIndex } from "../embeddings/embedding-index";
-import { LibraryFolder } from "../folder-records";
+import { LibraryFolder } from "../folder/folder-records";
 import type { ItemContent } from "../record/item-content";
 import { ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "../record/item-record";
 import { ItemRepository } from "../item-repository";

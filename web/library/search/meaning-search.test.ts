@@ -3,9 +3,9 @@
 import { describe, expect, test, vi } from "vitest";
 import { useEmptyLibraryHost } from "../../test/library-fixture";
 import { LibraryDatabase } from "../database/library-database";
-import { encodeItemEmbedding } from "../embedding-file";
+import { encodeItemEmbedding } from "../folder/embedding-file";
 import { EmbeddingIndex, type EmbeddingStorage } from "../embeddings/embedding-index";
-import { LibraryFolder } from "../folder-records";
+import { LibraryFolder } from "../folder/folder-records";
 import type { ItemRecord } from "../record/item-record";
 import { ItemRepository } from "../item-repository";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../native-command-bridge";

@@ -6,7 +6,7 @@
 // is known and onboarding is finished, the library's opening starts beside the render, and
 // the library context takes that opening when it mounts.
 import type { LibraryService } from "../../library/library-service";
-import { loadLibraryFolderPath } from "../../library/library-folder-path";
+import { loadLibraryFolderPath } from "../../library/folder/library-folder-path";
 import { isOnboardingFinished } from "../../ui/onboarding/onboarding-mark";
 import { isDesktopShell } from "../shell/platform";
 

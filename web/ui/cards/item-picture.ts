@@ -2,7 +2,7 @@
 // kind label of a list row. Picture addresses are as stored: resolve them through the item's files.
 import { contentDisplayName } from "../../library/record/item-text";
 import type { ItemContent, ItemRecord } from "../../library/record/item-record";
-import { PLATFORM_HOSTS } from "../../library/platform-hosts";
+import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
 import { coordinatesText } from "../../library/display/places";
 import { documentFormatLabel } from "../../documents/document-kinds";
 

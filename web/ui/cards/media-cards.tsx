@@ -4,7 +4,7 @@ import type { ItemContentOf, ItemRecord } from "../../library/record/item-record
 import { fittedFontSize } from "../../library/display/durations";
 import { openingSplit, pictureAspect } from "../../library/display/card-text";
 import { Icon, icons } from "../kit/icons";
-import { PLATFORM_HOSTS } from "../../library/platform-hosts";
+import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
 import { SiteIcon } from "../site-icons";
 import { initials, linkCaption, postCaption } from "./card-formulas";
 import { CoverBackdrop, decodedText, MediaFrame, PlayMark, RemotePicture, resolvedAddress, usePictureFailure } from "./card-support";

@@ -12,7 +12,7 @@ import { documentFormatLabel, documentKind, markdownExcerpt } from "../../docume
 import { noteMarkdownTree } from "../../documents/markdown/note-markdown";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
-import { PLATFORM_HOSTS } from "../../library/platform-hosts";
+import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
 import { SiteIcon } from "../site-icons";
 import { markdownOpenings } from "../views/markdown-opening";
 import { compactCount, eventPassTimes, initials, isEventOver } from "./card-formulas";

@@ -4,7 +4,7 @@
 import { DOCUMENT_VIEWER_MAX_BYTES, documentKind, type DocumentKind } from "../../documents/document-kinds";
 import { itemKindInfo, type ItemKind } from "../../library/record/item-kinds";
 import type { ItemRecord } from "../../library/record/item-record";
-import { PLATFORM_HOSTS } from "../../library/platform-hosts";
+import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
 import { platformName } from "../../library/display/card-text";
 import { itemSourceLink } from "../cards/item-picture";
 import { segmentAt } from "../inspector/transcript-find";

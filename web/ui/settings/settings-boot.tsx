@@ -4,7 +4,7 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { createRoot } from "react-dom/client";
 import { openDesktopLibrary } from "../../library/desktop-library";
-import { loadLibraryFolderPath } from "../../library/library-folder-path";
+import { loadLibraryFolderPath } from "../../library/folder/library-folder-path";
 import type { LibraryService } from "../../library/library-service";
 import { openSyncedLibrary } from "../../pages/page-library";
 import { createWindowQueryClient, followWindowFocus } from "../../pages/main-window/query-client";

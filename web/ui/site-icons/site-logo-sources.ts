@@ -1,6 +1,6 @@
 // The built-in site logos: which hosts share each picture, its size, and the artwork it is drawn
 // from (a simple-icons glyph on a tile in the platform's colour; LinkedIn is drawn here).
-import { PLATFORM_HOSTS as HOSTS } from "../../library/platform-hosts.ts";
+import { PLATFORM_HOSTS as HOSTS } from "../../library/sources/platform-hosts.ts";
 
 export interface SiteLogoSource {
   platform: SiteLogoName;

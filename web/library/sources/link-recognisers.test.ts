@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { sourceClassificationSchema } from "./record/item-record";
+import { sourceClassificationSchema } from "../record/item-record";
 import { recognizeLink } from "./link-recognisers";
 import { linkSourceAction, plainLinkSourceAction } from "./source-action";
 

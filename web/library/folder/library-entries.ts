@@ -3,10 +3,10 @@
 // repositories, by the rebuild of the index and by the sync engine, always inside a queued task.
 import dayjs from "dayjs";
 import { and, eq, inArray, sql } from "drizzle-orm";
-import { newChangeStamp } from "./record/change-stamp";
-import { toStatement } from "./database/library-database";
-import { collectionItems, collections, deletions, items, tags } from "./database/schema";
-import type { SqlStatement } from "./database/sql";
+import { newChangeStamp } from "../record/change-stamp";
+import { toStatement } from "../database/library-database";
+import { collectionItems, collections, deletions, items, tags } from "../database/schema";
+import type { SqlStatement } from "../database/sql";
 import {
   isTombstone,
   mergeMapEntries,
@@ -16,8 +16,8 @@ import {
   type TagEntry,
   type Tombstone,
 } from "./folder-records";
-import { ItemRepository, type LibraryStorage } from "./item-repository";
-import { shortId } from "./record/short-id";
+import { ItemRepository, type LibraryStorage } from "../item-repository";
+import { shortId } from "../record/short-id";
 
 export type EntryList<E> = ReadonlyMap<string, E> | Iterable<readonly [string, E]>;
 

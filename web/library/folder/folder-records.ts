@@ -1,11 +1,11 @@
 // The library folder as the record of truth: item records, the collection and tag maps, the
 // device id and item files, read and written through the file access of the root "library".
-import type { ChangeStamp } from "./record/change-stamp";
+import type { ChangeStamp } from "../record/change-stamp";
 import { indentedJsonFile, indentedMapFile, parseJsonObjectInOrder } from "./folder-json";
-import { itemFolderPath } from "./record/item-files";
-import { ITEM_RECORD_KEYS, type ItemRecord } from "./record/item-record";
-import type { LibraryFileAccess } from "./native-command-bridge";
-import { shortId } from "./record/short-id";
+import { itemFolderPath } from "../record/item-files";
+import { ITEM_RECORD_KEYS, type ItemRecord } from "../record/item-record";
+import type { LibraryFileAccess } from "../native-command-bridge";
+import { shortId } from "../record/short-id";
 
 // An item record as it lies in item.json: the record, its change stamp and the preparing mark.
 export type StoredItemRecord = ItemRecord & { changedAt: ChangeStamp; preparing?: boolean };

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { ItemContent, ItemRecord } from "./record/item-record";
+import type { ItemContent, ItemRecord } from "../record/item-record";
 import { SOURCE_KEY_PLACEHOLDER_BASE } from "./platform-hosts";
 import { itemSourceIdentity, sourceIdentityKey } from "./source-identity";
 

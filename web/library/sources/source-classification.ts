@@ -1,6 +1,6 @@
 // The classification of a saved link: its link kind, the item kind it decides, and the link kind's own fields.
 import { z } from "zod";
-import { httpUrl, positiveCount, text } from "./record/value-types";
+import { httpUrl, positiveCount, text } from "../record/value-types";
 
 export const SPOTIFY_SUBTYPES = ["track", "album", "artist", "playlist", "show", "episode", "audiobook", "user", "page"] as const;
 export type SpotifySubtype = (typeof SPOTIFY_SUBTYPES)[number];

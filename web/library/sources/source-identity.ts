@@ -1,9 +1,9 @@
 // Source identity: the text key that tells whether two items come from the same source.
-import { itemContentSchema, type ItemContent } from "./record/item-content";
-import type { ItemRecord } from "./record/item-record";
+import { itemContentSchema, type ItemContent } from "../record/item-content";
+import type { ItemRecord } from "../record/item-record";
 import { hostWithoutPrefix, pathSegments, rewriteQuery } from "./link-url";
 import { PLATFORM_HOSTS as HOSTS, SOURCE_KEY_PLACEHOLDER_BASE } from "./platform-hosts";
-import { isItemFilePath } from "./record/value-types";
+import { isItemFilePath } from "../record/value-types";
 
 /** Tracking parameters left out of a source key, matched with case. */
 export function isSourceKeyTrackingParameter(name: string): boolean {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { decodeBase64, decodeItemEmbedding, encodeBase64, encodeItemEmbedding } from "./embedding-file";
-import { sha256Hex } from "./sha256";
+import { sha256Hex } from "../sha256";
 
 const values = Array.from({ length: 512 }, (_, i) => i / 512 - 0.5);
 const stamp = "2025-03-01T09:30:00.000Z#dev_abc";

@@ -1,8 +1,8 @@
 // The item's "files/embedding.json": one compact JSON line whose bytes (and so whose SHA-256)
 // are the same on every device. The vector is the standard Base64 of 512 little-endian float32.
-import type { ChangeStamp } from "./record/change-stamp";
-import type { StoredItemEmbedding } from "./embeddings/embedding-index";
-import { sha256Hex } from "./sha256";
+import type { ChangeStamp } from "../record/change-stamp";
+import type { StoredItemEmbedding } from "../embeddings/embedding-index";
+import { sha256Hex } from "../sha256";
 
 export const embeddingValueCount = 512;
 export const embeddingVectorBytes = embeddingValueCount * 4;

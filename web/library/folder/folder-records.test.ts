@@ -1,8 +1,8 @@
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { setShellTransport } from "../pages/shell";
-import { startTestHost, type TestHost } from "../test/test-host";
+import { setShellTransport } from "../../pages/shell";
+import { startTestHost, type TestHost } from "../../test/test-host";
 import {
   LibraryFolder,
   collectionsFileText,
@@ -12,8 +12,8 @@ import {
   type CollectionEntry,
   type StoredItemRecord,
 } from "./folder-records";
-import { validateItemRecord } from "./record/item-record";
-import { LibraryFileAccess } from "./native-command-bridge";
+import { validateItemRecord } from "../record/item-record";
+import { LibraryFileAccess } from "../native-command-bridge";
 
 let host: TestHost;
 let folder: LibraryFolder;

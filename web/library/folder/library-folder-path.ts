@@ -1,6 +1,6 @@
 // The library folder's path, read once at start-up and kept for the life of the page. A module
 // of its own, so that the main page can ask for it before the library's modules have loaded.
-import { invoke } from "../pages/shell/invoke";
+import { invoke } from "../../pages/shell/invoke";
 
 let libraryFolder = "";
 

@@ -1,5 +1,5 @@
 // The source action ("open the item's source") that each link kind gets.
-import type { SourceAction, SourceActionProvider } from "./record/item-record";
+import type { SourceAction, SourceActionProvider } from "../record/item-record";
 import type { LinkKind, SourceClassification } from "./source-classification";
 
 type LabelAndProvider = { label: string; provider: SourceActionProvider };
