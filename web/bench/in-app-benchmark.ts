@@ -4,7 +4,8 @@
 //       beside reading and parsing the same item.json files straight from the disk;
 //   (2) a first page of words and (3) the overview counts, each statement sent by the main
 //       window's page through the application's IPC scheme and timed there, beside the same
-//       SQL in the sqlite3 shell;
+//       SQL in the sqlite3 shell; the words page also with the bytes of its rows, and again with
+//       each row's whole content;
 //   (4) the minute after one save: the page's IPC calls and its longest held stretch, beside a
 //       quiet minute.
 // Not part of the tests; prints its figures.
@@ -17,7 +18,7 @@ import { pageLoaded, startApp, writePageStorage, type RunningApp } from "../e2e/
 import { screenshot } from "../e2e/screens";
 import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
-import { ItemRepository, type LibraryStorage } from "../library/item-repository";
+import { ItemRepository, type LibraryStorage } from "../library/repositories/item-repository";
 import { getOverview } from "../library/search/library-counts";
 import { libraryQueryFor, placeForView } from "../library/search";
 import { generateLibrary, WORD_A, WORD_B } from "./generated-library";
@@ -210,9 +211,27 @@ async function main(): Promise<void> {
       pageTimes.push(pageDriver.pageMs);
       pageStatements = pageDriver.recorded;
     }
+    const answerBytes = async (statements: SqlStatement[]) => {
+      const { rows } = await inPage(driver, statements);
+      return rows.reduce((sum, answer) => sum + JSON.stringify(answer).length, 0);
+    };
     console.log(
       `\n(2) first page of words "${words}" (all, widened), ${pageStatements.length} statement(s), each timed in the page and added up, median of ${RUNS}:\n` +
-        `    through the app ${fmt(median(pageTimes))} ms | anchor, the same SQL in the sqlite3 shell ${fmt(sqliteShellMs(indexFile, pageStatements))} ms`,
+        `    through the app ${fmt(median(pageTimes))} ms | anchor, the same SQL in the sqlite3 shell ${fmt(sqliteShellMs(indexFile, pageStatements))} ms` +
+        ` | ${await answerBytes(pageStatements)} bytes of rows`,
+    );
+    // Beside it, the same statements with each row's whole content, as a page read before its
+    // long texts were cut for the cards.
+    const wholeStatements = pageStatements.map((statement) => ({ ...statement, sql: statement.sql.replace(/CASE WHEN \("items"\."kind" = 'note'.*?ELSE (?:"items"\.)?"content_json" END/, '"content_json"').replace(/CASE WHEN \("items"\."kind" = 'note'.*?THEN 1 ELSE 0 END/, "0") }));
+    const wholeTimes: number[] = [];
+    for (let run = 0; run < RUNS; run++) {
+      let ms = 0;
+      for (const statement of wholeStatements) ms += (await inPage(driver, [statement])).ms;
+      wholeTimes.push(ms);
+    }
+    console.log(
+      `    whole contents: through the app ${fmt(median(wholeTimes))} ms | the same SQL in the sqlite3 shell ${fmt(sqliteShellMs(indexFile, wholeStatements))} ms` +
+        ` | ${await answerBytes(wholeStatements)} bytes of rows`,
     );
 
     // (3) The overview counts: their statements sent together, as the repository sends them.
