@@ -11,8 +11,8 @@ import { openLibraryService, type LibraryService } from "../library/library-serv
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
 import { newChangeStamp } from "../library/record/change-stamp";
 import type { ItemRecord } from "../library/record/item-record";
-import { itemUpsertStatement } from "../library/item-row-statements";
-import { itemRowOf } from "../library/item-rows";
+import { itemUpsertStatement } from "../library/repositories/item-row-statements";
+import { itemRowOf } from "../library/repositories/item-rows";
 import { createLogger } from "../library/logger";
 import { shortId } from "../library/record/short-id";
 import { prepareDocumentBody } from "../documents/preview/prepare-document-job";

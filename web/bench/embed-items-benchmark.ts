@@ -9,7 +9,7 @@ import { startTestHost } from "../test/test-host";
 import { startProviderServer } from "../test/provider-server";
 import { openLibraryService } from "../library/library-service";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
-import { newItem } from "../library/new-items";
+import { newItem } from "../library/repositories/new-items";
 import { shortId } from "../library/record/short-id";
 import { encodeItemEmbedding } from "../library/folder/embedding-file";
 import { newChangeStamp } from "../library/record/change-stamp";

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { collectionsFileText, itemRecordFileText, type CollectionRecord, type StoredItemRecord } from "../library/folder/folder-records";
 import type { ItemContent } from "../library/record/item-content";
 import type { ItemRecord } from "../library/record/item-record";
-import { withComputedSize } from "../library/new-items";
+import { withComputedSize } from "../library/repositories/new-items";
 
 export const BENCH_DEVICE = "dev_BenchDevice1";
 

@@ -15,7 +15,7 @@ import { LinkCapturePipeline } from "../capture/link-capture-pipeline";
 import { openLibraryService, type LibraryService } from "../library/library-service";
 import { createLogger } from "../library/logger";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
-import { newTextItem } from "../library/new-items";
+import { newTextItem } from "../library/repositories/new-items";
 import { shortId } from "../library/record/short-id";
 import { setShellTransport } from "../pages/shell";
 import { startTestHost } from "../test/test-host";

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { pageLoaded, type RunningApp, startApp, waitFor, writePageStorage } from "../e2e/app";
 import { manyItems, writeLibrary } from "../e2e/fixtures/library-items";
-import { welcomeItems } from "../library/welcome-items";
+import { welcomeItems } from "../library/repositories/welcome-items";
 
 const ITEM_COUNT = Number(process.env.BENCH_ITEMS ?? 100_000);
 const SCROLL_CARDS = 2000;

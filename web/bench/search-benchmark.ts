@@ -10,7 +10,7 @@ import { LibraryDatabase } from "../library/database/library-database";
 import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../library/database/sql";
 import { EmbeddingIndex } from "../library/embeddings/embedding-index";
 import { LibraryFolder } from "../library/folder/folder-records";
-import { ItemRepository } from "../library/item-repository";
+import { ItemRepository } from "../library/repositories/item-repository";
 import { openLibraryService } from "../library/library-service";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../library/native-command-bridge";
 import { libraryQueryFor, placeForView, tagPill, type LibraryQuery } from "../library/search";

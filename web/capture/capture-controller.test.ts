@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { ItemRecord } from "../library/record/item-record";
-import { newItem, newLinkItem, newTextItem } from "../library/new-items";
+import { newItem, newLinkItem, newTextItem } from "../library/repositories/new-items";
 import { itemDescription } from "./capture-descriptions";
 import { CaptureController, textAddress, type CaptureControllerDependencies } from "./capture-controller";
 import { CaptureProblemError } from "./capture-problems";

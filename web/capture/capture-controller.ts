@@ -3,7 +3,7 @@
 import type { JobRunResult } from "../enrichment/background-job";
 import type { ItemRecord } from "../library/record/item-record";
 import { createLogger } from "../library/logger";
-import { newChecklistItem, newQuoteItem, newSnippetItem, newTextItem, withComputedSize, type ItemContext } from "../library/new-items";
+import { newChecklistItem, newQuoteItem, newSnippetItem, newTextItem, withComputedSize, type ItemContext } from "../library/repositories/new-items";
 import { itemDescription } from "./capture-descriptions";
 import { captureProblem, problemOfFailure, type CaptureProblem } from "./capture-problems";
 import { findCodeLanguage } from "./code-languages";

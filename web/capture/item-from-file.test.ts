@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from "vitest";
-import type { ItemContext } from "../library/new-items";
+import type { ItemContext } from "../library/repositories/new-items";
 import { CaptureProblemError } from "./capture-problems";
 import { itemFromFile, pictureName, type FileToItemTools } from "./item-from-file";
 

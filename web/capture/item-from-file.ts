@@ -6,7 +6,7 @@ import { DEFAULT_ITEM_COLOUR, defaultDominantColour } from "../library/record/co
 import type { ItemContent } from "../library/record/item-content";
 import { originalFilePath, thumbnailFilePath } from "../library/record/item-files";
 import type { ItemAppearance, ItemRecord } from "../library/record/item-record";
-import { newItem, type ItemContext } from "../library/new-items";
+import { newItem, type ItemContext } from "../library/repositories/new-items";
 import { sha256Hex } from "../library/sha256";
 import { fetch as shellFetch, invoke, requireDesktopShell } from "../pages/shell";
 import { formatByteSize } from "../ui/kit/byte-size";

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { expect, test, vi } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { openLibraryService, type LibraryService } from "../library/library-service";
-import { newItem, newTextItem } from "../library/new-items";
+import { newItem, newTextItem } from "../library/repositories/new-items";
 import { shortId } from "../library/record/short-id";
 import type { SourceClassification } from "../library/sources/source-classification";
 import { LinkCapturePipeline, linkCapturePipelineFor, type LinkCaptureDependencies, type PreparedLinkResult } from "./link-capture-pipeline";

@@ -3,10 +3,10 @@
 import type { ItemContent } from "../library/record/item-content";
 import { pageFilePath } from "../library/record/item-files";
 import type { ItemRecord } from "../library/record/item-record";
-import type { ItemFile, ItemRepository, LibraryItem } from "../library/item-repository";
+import type { ItemFile, ItemRepository, LibraryItem } from "../library/repositories/item-repository";
 import { isReadyForDescription } from "../library/record/item-text";
 import { createLogger } from "../library/logger";
-import { newLinkItem, preparedLinkItem, type ItemContext, type PreparedLink } from "../library/new-items";
+import { newLinkItem, preparedLinkItem, type ItemContext, type PreparedLink } from "../library/repositories/new-items";
 import type { FileCaptureInput } from "./item-from-file";
 
 export type LinkEnrichment = "enriched" | "generic-fallback" | "provider-failure";

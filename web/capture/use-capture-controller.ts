@@ -8,7 +8,7 @@ import { readPageAi } from "../enrichment/library-ai-query";
 import type { LibraryAiService } from "../enrichment/library-ai-service";
 import { pageLinkPipeline, pagePipelineDependencies } from "../enrichment/links/page-link-pipeline";
 import { pageJobsFor } from "../enrichment/use-background-jobs";
-import type { CollectionSummary } from "../library/collection-repository";
+import type { CollectionSummary } from "../library/repositories/collection-repository";
 import type { LibraryService } from "../library/library-service";
 import type { LibraryOverview } from "../library/search/library-counts";
 import { shortId } from "../library/record/short-id";

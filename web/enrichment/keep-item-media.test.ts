@@ -3,7 +3,7 @@ import { afterAll, beforeAll, expect, test, vi } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { picture, startPageServer, type PageServer } from "../test/page-server";
 import { openLibraryService, type LibraryService } from "../library/library-service";
-import { newItem } from "../library/new-items";
+import { newItem } from "../library/repositories/new-items";
 import { shortId } from "../library/record/short-id";
 import type { ItemContent } from "../library/record/item-content";
 import type { LogSink } from "../library/logger";

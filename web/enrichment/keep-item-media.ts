@@ -2,10 +2,10 @@
 // item's folder and the content is pointed at the kept files. A picture that fails once is not
 // tried again while this page lives.
 import { headerPictureSize, PIXEL_LIMIT, TOO_LARGE, type PreparedPicture } from "../documents/image-processing";
-import type { LibraryItem } from "../library/item-repository";
+import type { LibraryItem } from "../library/repositories/item-repository";
 import { replacePictureUrls, webPictureUrls } from "../library/record/item-pictures";
 import { createLogger, type Logger } from "../library/logger";
-import type { ItemFile } from "../library/item-repository";
+import type { ItemFile } from "../library/repositories/item-repository";
 import { readCappedBytes, declaresMoreThan } from "./capped-body";
 import type { JobBody } from "./job-table";
 import { withMapsAccessToken, type MapsAccess } from "./maps-settings";

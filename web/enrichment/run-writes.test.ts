@@ -5,7 +5,7 @@ import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { useLibraryFixture } from "../test/library-fixture";
 import { openLibraryService, type LibraryService } from "../library/library-service";
-import { newTextItem } from "../library/new-items";
+import { newTextItem } from "../library/repositories/new-items";
 import { shortId } from "../library/record/short-id";
 import type { AppContext } from "./app-context";
 import { BackgroundJob, type JobInput } from "./background-job";

@@ -2,7 +2,7 @@
 // looked at inside the queued write itself, when the write's turn has come, so a run that ran
 // out of time writes nothing after its slot was freed, even when a later run for the same
 // item is already at work.
-import type { ItemChange, ItemRepository } from "../library/item-repository";
+import type { ItemChange, ItemRepository } from "../library/repositories/item-repository";
 
 export function unlessStopped(signal: AbortSignal, change: ItemChange): ItemChange {
   return async (record) => {

@@ -9,7 +9,7 @@ import { askNotificationPermission } from "../pages/services/reminder-notificati
 import { useOnline } from "../pages/services/connectivity-watcher";
 import { viewOfPath } from "../ui/layout/view-paths";
 import { useUiSound } from "../ui/sounds/use-sound-patch";
-import type { CollectionSummary } from "./collection-repository";
+import type { CollectionSummary } from "./repositories/collection-repository";
 import { createLibraryEditor, type LibraryEditor, type LibraryNotice } from "./library-editor";
 import type { EditSound } from "./library-edits";
 import {

@@ -3,9 +3,9 @@
 // refreshes the cached library queries; a failure puts the hidden items back and shows
 // "Changes weren’t saved". The React context is a thin layer over this.
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
-import type { CollectionFields, CollectionSummary } from "./collection-repository";
+import type { CollectionFields, CollectionSummary } from "./repositories/collection-repository";
 import type { ItemRecord, ItemStatus } from "./record/item-record";
-import type { LibraryItem } from "./item-rows";
+import type { LibraryItem } from "./repositories/item-rows";
 import {
   libraryEdits,
   LIBRARY_STILL_OPENING_ERROR,

@@ -2,14 +2,14 @@
 // each one runs, and the notice, sound, undo and hidden items that go with it. Every edit that
 // changes an item re-reads it inside its queued write and applies only what it changes, so a
 // change that a background job or sync wrote in between is kept.
-import type { CollectionFields, CollectionSummary } from "./collection-repository";
+import type { CollectionFields, CollectionSummary } from "./repositories/collection-repository";
 import type { ItemRecord, ItemStatus } from "./record/item-record";
-import { BULK_SLICE_SIZE } from "./item-repository";
-import type { LibraryItem } from "./item-rows";
+import { BULK_SLICE_SIZE } from "./repositories/item-repository";
+import type { LibraryItem } from "./repositories/item-rows";
 import { contentDisplayName } from "./record/item-text";
 import type { LibraryService } from "./library-service";
-import { withComputedSize } from "./new-items";
-import { reminderLabel } from "./reminder-label";
+import { withComputedSize } from "./repositories/new-items";
+import { reminderLabel } from "./display/reminder-label";
 import { tagDisplayName, tagKey } from "./record/tags";
 
 // The user-interface sounds that the library's edits play.

@@ -10,7 +10,7 @@ import type { EmbeddingStorage } from "./embeddings/embedding-index";
 import type { ItemContent } from "./record/item-content";
 import { openLibraryService, rebuildMarkerFile } from "./library-service";
 import { itemSourceIdentity } from "./sources/source-identity";
-import { welcomeNoteText, welcomePhotoCredit } from "./welcome-items";
+import { welcomeNoteText, welcomePhotoCredit } from "./repositories/welcome-items";
 
 const fixture = useLibraryFixture(["info", "warn", "error"]);
 

@@ -3,25 +3,25 @@
 // library that is new in every sense.
 import { count, inArray } from "drizzle-orm";
 import { compareChangeStamps } from "./record/change-stamp";
-import { CollectionRepository } from "./collection-repository";
+import { CollectionRepository } from "./repositories/collection-repository";
 import { LibraryDatabase } from "./database/library-database";
 import { collections, deletions, items } from "./database/schema";
 import type { LibraryDatabaseDriver, SqlStatement } from "./database/sql";
 import { EmbeddingIndex, type EmbeddingStorage } from "./embeddings/embedding-index";
 import { LibraryFolder, type FolderFileAccess, type StoredItemRecord } from "./folder/folder-records";
 import { validateItemRecord } from "./record/item-record";
-import { ItemRepository, type LibraryStorage } from "./item-repository";
-import { storedRecordFields } from "./item-rows";
+import { ItemRepository, type LibraryStorage } from "./repositories/item-repository";
+import { storedRecordFields } from "./repositories/item-rows";
 import {
   collectionEntryStatements,
   usableCollectionEntry,
   usableTagEntry,
   tagEntryStatements,
 } from "./folder/library-entries";
-import { ReminderRepository } from "./reminder-repository";
-import { TagRepository } from "./tag-repository";
+import { ReminderRepository } from "./repositories/reminder-repository";
+import { TagRepository } from "./repositories/tag-repository";
 import { throttledReporter, type LibraryOpeningReporter } from "./library-opening-progress";
-import { welcomeItems } from "./welcome-items";
+import { welcomeItems } from "./repositories/welcome-items";
 
 // `Sync` is the sync engine that the opener started over the library's storage.
 export interface LibraryService<Sync = unknown> {

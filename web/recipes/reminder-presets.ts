@@ -2,7 +2,7 @@
 // short labels, and the reminder of an item that is still to come.
 import * as chrono from "chrono-node";
 import type { ItemReminder } from "../library/record/item-record";
-import { reminderLabel } from "../library/reminder-label";
+import { reminderLabel } from "../library/display/reminder-label";
 
 export const MORNING_HOUR = 9;
 export const EVENING_HOUR = 18;

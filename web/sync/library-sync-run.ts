@@ -10,7 +10,7 @@ import { decodeItemEmbedding } from "../library/folder/embedding-file";
 import type { StoredItemEmbedding } from "../library/embeddings/embedding-index";
 import { type CollectionEntry, type CollectionsMap, type TagEntry } from "../library/folder/folder-records";
 import { embeddingFilePath } from "../library/record/item-files";
-import { ItemRepository, type LibraryStorage } from "../library/item-repository";
+import { ItemRepository, type LibraryStorage } from "../library/repositories/item-repository";
 import {
   applyCollectionEntries,
   applyTagEntries,

@@ -1,6 +1,6 @@
 // The sync engine of one opened library: one run at a time and at most one follow-up, which
 // every call made during the run joins.
-import type { LibraryStorage } from "../library/item-repository";
+import type { LibraryStorage } from "../library/repositories/item-repository";
 import { CloudLibrary } from "./cloud-library";
 import type { CloudStorage } from "./cloud-storage";
 import { buildLocalManifest } from "./local-manifest";

@@ -4,7 +4,7 @@ import { and, asc, eq, gt, isNull } from "drizzle-orm";
 import { deletions, items } from "../library/database/schema";
 import { decodeItemEmbedding } from "../library/folder/embedding-file";
 import { embeddingFilePath } from "../library/record/item-files";
-import type { LibraryStorage } from "../library/item-repository";
+import type { LibraryStorage } from "../library/repositories/item-repository";
 import { sha256Hex } from "../library/sha256";
 import { emptyManifest, type CloudManifest } from "./cloud-manifest";
 

@@ -5,9 +5,9 @@ import type { AppContext } from "../enrichment/app-context";
 import type { JobBody } from "../enrichment/job-table";
 import { runItemWrites } from "../enrichment/run-writes";
 import type { AudioTranscript } from "../library/record/item-content";
-import type { ItemRepository, LibraryItem } from "../library/item-repository";
+import type { ItemRepository, LibraryItem } from "../library/repositories/item-repository";
 import { createLogger, type Logger } from "../library/logger";
-import { withComputedSize } from "../library/new-items";
+import { withComputedSize } from "../library/repositories/new-items";
 import type { Transcript, TranscriptionServices } from "./transcription-service";
 import { titleFromTranscript } from "./transcript-title";
 

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { newItem } from "../../library/new-items";
+import { newItem } from "../../library/repositories/new-items";
 import type { FileCaptureInput } from "../item-from-file";
 import { useDropPasteCapture, type DropPasteCaptureOptions } from "./use-drop-paste-capture";
 

@@ -2,7 +2,7 @@
 // into its item folder at once, so a large drop never holds all its bytes; the rows are saved
 // together by the controller's file capture.
 import { useMemo } from "react";
-import type { ItemRepository } from "../../library/item-repository";
+import type { ItemRepository } from "../../library/repositories/item-repository";
 import type { LibraryService } from "../../library/library-service";
 import { shortId } from "../../library/record/short-id";
 import type { CaptureController } from "../capture-controller";

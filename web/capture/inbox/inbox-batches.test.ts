@@ -7,7 +7,7 @@ import { expect, test } from "vitest";
 import { useHostCalls } from "../../test/host-calls";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { LibraryFileAccess } from "../../library/native-command-bridge";
-import { newLinkItem } from "../../library/new-items";
+import { newLinkItem } from "../../library/repositories/new-items";
 import { shortId } from "../../library/record/short-id";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { CaptureController } from "../capture-controller";

@@ -1,7 +1,7 @@
 import { APICallError } from "ai";
 import { describe, expect, test, vi } from "vitest";
 import type { ItemRecord } from "../../library/record/item-record";
-import { newItem } from "../../library/new-items";
+import { newItem } from "../../library/repositories/new-items";
 import type { Logger } from "../../library/logger";
 import type { InboxEntry } from "./inbox-entries";
 import { captureInboxEntry, LIBRARY_CLOSED, QUOTE_CREDIT_WARNING, savedPictureName, type InboxEntryCaptureDependencies } from "./inbox-entry-capture";

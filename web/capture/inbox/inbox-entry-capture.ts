@@ -5,7 +5,7 @@ import type { LibraryAiService } from "../../enrichment/library-ai-service";
 import { quotesForSelection } from "../../enrichment/quotes/selection-quotes";
 import type { ItemRecord } from "../../library/record/item-record";
 import { createLogger, type Logger } from "../../library/logger";
-import { newQuoteItem, newTextItem, type ItemContext } from "../../library/new-items";
+import { newQuoteItem, newTextItem, type ItemContext } from "../../library/repositories/new-items";
 import type { CaptureController } from "../capture-controller";
 import type { FileCaptureInput } from "../item-from-file";
 import type { InboxEntry, NoteEntry, XBookmarksBatch } from "./inbox-entries";

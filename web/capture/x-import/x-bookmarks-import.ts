@@ -2,9 +2,9 @@
 // batches of bookmarked posts that the browser extension sends, each stored as new items with
 // one save, skipping posts already in the library (the trash counts as saved).
 import type { ItemRecord } from "../../library/record/item-record";
-import type { ItemRepository } from "../../library/item-repository";
+import type { ItemRepository } from "../../library/repositories/item-repository";
 import { createLogger, type Logger } from "../../library/logger";
-import { preparedLinkItem, type ItemContext, type PreparedLink } from "../../library/new-items";
+import { preparedLinkItem, type ItemContext, type PreparedLink } from "../../library/repositories/new-items";
 import { PLATFORM_HOSTS } from "../../library/sources/platform-hosts";
 import { itemSourceIdentity } from "../../library/sources/source-identity";
 import type { XBookmarkPost, XBookmarksBatch } from "../inbox/inbox-entries";

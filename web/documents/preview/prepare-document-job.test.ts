@@ -9,7 +9,7 @@ import { jobDefinition } from "../../enrichment/job-table";
 import type { ItemContentOf } from "../../library/record/item-content";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { createLogger } from "../../library/logger";
-import { newItem } from "../../library/new-items";
+import { newItem } from "../../library/repositories/new-items";
 import { shortId } from "../../library/record/short-id";
 import { generatedPdf } from "../../test/generated-pdf";
 import { wordBody, wordFile } from "../zip-fixtures";

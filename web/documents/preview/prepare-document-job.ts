@@ -5,9 +5,9 @@
 // them at every start. The words are read in a worker that the run's time limit ends.
 import type { JobBody } from "../../enrichment/job-table";
 import { runItemWrites } from "../../enrichment/run-writes";
-import type { ItemFile, LibraryItem } from "../../library/item-repository";
+import type { ItemFile, LibraryItem } from "../../library/repositories/item-repository";
 import { createLogger, type Logger } from "../../library/logger";
-import { withComputedSize } from "../../library/new-items";
+import { withComputedSize } from "../../library/repositories/new-items";
 import { documentKind } from "../document-kinds";
 import { readDocumentTextAside } from "../document-text-aside";
 import type { DocumentPreview } from "./document-previews";

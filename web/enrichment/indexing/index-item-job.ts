@@ -1,6 +1,6 @@
 // The index-item job: items marked "indexing" (and "waiting" ones when AI is on) last changed
 // here are described by the model; provider trouble never marks an item failed.
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import type { ItemRecord } from "../../library/record/item-record";
 import { MAX_TAGS_PER_ITEM } from "../../library/record/item-kinds";
 import { isReadyForDescription } from "../../library/record/item-text";

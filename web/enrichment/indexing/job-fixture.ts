@@ -3,7 +3,7 @@
 import { vi } from "vitest";
 import type { LibraryService } from "../../library/library-service";
 import { createLogger, type LogSink } from "../../library/logger";
-import { newItem, type ItemDraft } from "../../library/new-items";
+import { newItem, type ItemDraft } from "../../library/repositories/new-items";
 import type { ItemRecord } from "../../library/record/item-record";
 import { shortId } from "../../library/record/short-id";
 import type { ProviderServer } from "../../test/provider-server";

@@ -1,6 +1,6 @@
 // The links the AI section offers to improve: every item that can still be improved, but the
 // ones left out (those already queued), with its title and site.
-import type { EnrichableLinkRow, ItemRepository } from "../../library/item-repository";
+import type { EnrichableLinkRow, ItemRepository } from "../../library/repositories/item-repository";
 import { nextTask, ROWS_BETWEEN_PAUSES } from "../../library/page-pauses";
 
 export interface EnrichableLink {

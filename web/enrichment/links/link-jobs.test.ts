@@ -7,7 +7,7 @@ import { DEFAULT_LINK_COLOUR } from "../../library/record/colours";
 import type { LibraryService } from "../../library/library-service";
 import { openLibraryService } from "../../library/library-service";
 import { createLogger, type LogSink } from "../../library/logger";
-import { newItem, newLinkItem, newTextItem } from "../../library/new-items";
+import { newItem, newLinkItem, newTextItem } from "../../library/repositories/new-items";
 import { shortId } from "../../library/record/short-id";
 import { installDomParser } from "../../test/html-dom";
 import { useLibraryFixture } from "../../test/library-fixture";

@@ -6,7 +6,7 @@ import { LinkCapturePipeline } from "../../capture/link-capture-pipeline";
 import type { ItemContentOf } from "../../library/record/item-content";
 import { openLibraryService, type LibraryService } from "../../library/library-service";
 import { recognizeLink } from "../../library/sources/link-recognisers";
-import { newItem } from "../../library/new-items";
+import { newItem } from "../../library/repositories/new-items";
 import { shortId } from "../../library/record/short-id";
 import { linkSourceAction } from "../../library/sources/source-action";
 import { installDomParser } from "../../test/html-dom";

@@ -1,7 +1,7 @@
 // What the platform steps give and what they need from link preparation: its result builder
 // for a read page and its recipe check for posts.
 import type { ItemRecord } from "../../library/record/item-record";
-import type { LinkPreview } from "../../library/new-items";
+import type { LinkPreview } from "../../library/repositories/new-items";
 import type { SourceClassification } from "../../library/sources/source-classification";
 import type { PageDocument, PageInfo } from "../page-reader";
 

@@ -16,7 +16,7 @@ import {
   type TagEntry,
   type Tombstone,
 } from "./folder-records";
-import { ItemRepository, type LibraryStorage } from "../item-repository";
+import { ItemRepository, type LibraryStorage } from "../repositories/item-repository";
 import { shortId } from "../record/short-id";
 
 export type EntryList<E> = ReadonlyMap<string, E> | Iterable<readonly [string, E]>;

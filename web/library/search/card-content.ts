@@ -3,7 +3,7 @@
 // needs the whole text (an item page, a copy, a write) reads the item again.
 import { sql, type SQL } from "drizzle-orm";
 import { items } from "../database/schema";
-import type { LibraryItem } from "../item-rows";
+import type { LibraryItem } from "../repositories/item-rows";
 
 /** The most of a note's text a listed record holds, in characters: more than a note card shows. */
 export const NOTE_CARD_TEXT = 4_000;

@@ -4,7 +4,7 @@ import { and, desc, getTableColumns, inArray, isNull, sql, type SQL } from "driz
 import type { LibraryDatabase } from "../database/library-database";
 import { items } from "../database/schema";
 import type { ItemContent } from "../record/item-content";
-import type { LibraryItem, RecordRow } from "../item-rows";
+import type { LibraryItem, RecordRow } from "../repositories/item-rows";
 import type { ItemRecord } from "../record/item-record";
 import { matchesColourFilter, type ColourFilter } from "../../ui/appearance/colour-filters";
 import type { FilterPill } from "./filter-pills";

@@ -2,7 +2,7 @@
 // pills, the field's open state, and the list shown, by meaning or in pages of word matches.
 import { useInfiniteQuery, useQuery, type QueryKey } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { LibraryItem } from "../item-rows";
+import type { LibraryItem } from "../repositories/item-rows";
 import type { LibraryService } from "../library-service";
 import { addFilterPill, parseFilterPill, type FilterPill } from "./filter-pills";
 import type { ItemPage } from "./item-search";

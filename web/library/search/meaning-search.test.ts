@@ -7,9 +7,9 @@ import { encodeItemEmbedding } from "../folder/embedding-file";
 import { EmbeddingIndex, type EmbeddingStorage } from "../embeddings/embedding-index";
 import { LibraryFolder } from "../folder/folder-records";
 import type { ItemRecord } from "../record/item-record";
-import { ItemRepository } from "../item-repository";
+import { ItemRepository } from "../repositories/item-repository";
 import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../native-command-bridge";
-import { newTextItem, type ItemContext } from "../new-items";
+import { newTextItem, type ItemContext } from "../repositories/new-items";
 import { libraryQueryFor, placeForView } from "./library-query";
 import {
   MEANING_SEARCH_FALLBACK_WARNING,

@@ -1,7 +1,7 @@
 // Search of the main window without its React state: meaning search through the embedding index
 // with the word matches it cannot reach, and word search in pages when meaning search is off or fails.
 import type { EmbeddingIndex } from "../embeddings/embedding-index";
-import type { LibraryItem } from "../item-rows";
+import type { LibraryItem } from "../repositories/item-rows";
 import type { ItemPage } from "./item-search";
 import { SEARCH_TUNING, type LibraryQuery } from "./library-query";
 

@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
-import { listCollectionPreviews } from "../../library/collection-repository";
+import { listCollectionPreviews } from "../../library/repositories/collection-repository";
 import { onOpenFailure } from "../../pages/shell/opener";
 import { useLibraryContext } from "../../library/library-context";
 import { CollectionEditor } from "../collections/collection-editor";

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { kindGallery } from "../../e2e/fixtures/library-items";
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { validateItemRecord } from "../../library/record/item-record";
 import { ItemCard, type CardEnvironment } from "./item-card";
 import { ItemPicker } from "./item-picker";

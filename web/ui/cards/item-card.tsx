@@ -1,7 +1,7 @@
 // An item's card in the grid: its content by kind under one invisible button that carries the
 // item id and title, with the frame's states and badges.
 import { memo, useState, type KeyboardEvent, type MouseEvent } from "react";
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { RoundCheckbox } from "../kit/round-checkbox";

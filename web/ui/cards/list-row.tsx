@@ -1,7 +1,7 @@
 // An item's row in the list layout: thumbnail, title and source line, kind, saved date, badges.
 import dayjs from "dayjs";
 import { memo, type MouseEvent } from "react";
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";
 import { RoundCheckbox } from "../kit/round-checkbox";

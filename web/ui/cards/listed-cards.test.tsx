@@ -6,7 +6,7 @@ import { cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, expect, test, vi } from "vitest";
 import { openLibraryService } from "../../library/library-service";
 import type { ItemRecord } from "../../library/record/item-record";
-import { newItem, newTextItem, type ItemContext } from "../../library/new-items";
+import { newItem, newTextItem, type ItemContext } from "../../library/repositories/new-items";
 import { libraryQueryFor, placeForView } from "../../library/search";
 import { useLibraryFixture } from "../../test/library-fixture";
 import { copyEntries, wholeCopyText } from "../actions/item-action-rules";

@@ -1,5 +1,5 @@
 // The collection editor's rules: the field limits, what a save stores and the texts of its modes.
-import type { CollectionSummary } from "../../library/collection-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
 import { shortId } from "../../library/record/short-id";
 
 export const COLLECTION_NAME_LIMIT = 60;

@@ -1,8 +1,8 @@
 // One dialog for a new and an existing collection: the folder drawing with the typed name, the
 // name and description fields, and a delete mode that asks with "Keep" focused.
 import { useEffect, useRef, useState } from "react";
-import type { CollectionSummary } from "../../library/collection-repository";
-import type { LibraryItem } from "../../library/item-rows";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { AppButton } from "../kit/buttons";
 import { cn } from "../kit/class-names";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../kit/dialog";

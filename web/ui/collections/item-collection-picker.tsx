@@ -2,7 +2,7 @@
 // menu show it: the collections in picking order with the item's own marked, a pick moving the
 // item in or out and counting as that collection's latest use, a typed new name making one.
 import { useSyncExternalStore } from "react";
-import type { CollectionSummary } from "../../library/collection-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
 import { useLibraryContext } from "../../library/library-context";
 import { shortId } from "../../library/record/short-id";
 import { ItemPicker, type PickerEntry } from "../cards/item-picker";

@@ -1,5 +1,5 @@
 // Collections suggested by AI: when to ask, how the answer becomes chips, and one retry.
-import type { CollectionSummary } from "../../library/collection-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
 import type { ItemRecord } from "../../library/record/item-record";
 
 export type SuggestionsState = "none" | "thinking" | "ready" | "failed";

@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from "vitest";
-import type { CollectionSummary } from "../../library/collection-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
 import type { ItemRecord } from "../../library/record/item-record";
 import { askWithOneRetry, shouldAskSuggestions, suggestionChips, suggestionsState, SUGGESTION_FAILURE_LOG } from "./collection-suggestions";
 import { byline, detailRows, headerLine, inspectorPanel, itemAsset } from "./inspector-rules";

@@ -1,7 +1,7 @@
 // The item panel's footer toolbar: copy the asset or the link, open the source, share a quote, then favourite,
 // archive or restore, and trash or delete forever (both asked first).
 import { useRef, useState } from "react";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { useLibraryContext } from "../../library/library-context";
 import { itemFileOf } from "../actions/item-action-rules";
 import { copyItemFile, defaultClipboardRoute, FILE_UNAVAILABLE_MESSAGE } from "../actions/item-clipboard";

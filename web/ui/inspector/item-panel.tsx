@@ -7,7 +7,7 @@ import { useState } from "react";
 import { placeMapLinks } from "../../library/display/places";
 import type { ItemContentOf } from "../../library/record/item-content";
 import type { ItemKind } from "../../library/record/item-kinds";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { useLibraryContext } from "../../library/library-context";
 import { defaultClipboardRoute } from "../actions/item-clipboard";
 import { inWrittenOffset } from "../cards/card-formulas";

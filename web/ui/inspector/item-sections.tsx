@@ -2,7 +2,7 @@
 import * as Popover from "@radix-ui/react-popover";
 import { AnimatePresence, motion } from "motion/react";
 import { useRef, useState, type KeyboardEvent } from "react";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { useLibraryContext } from "../../library/library-context";
 import { FolderMark } from "../collections/folder-mark";
 import { ItemCollectionPicker, useItemCollections } from "../collections/item-collection-picker";

@@ -3,7 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { AnimatePresence, motion } from "motion/react";
 import { useCallback, useEffect, useState } from "react";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { refreshLibraryQueries, useLibraryContext } from "../../library/library-context";
 import { shortId } from "../../library/record/short-id";
 import { FolderMark } from "../collections/folder-mark";

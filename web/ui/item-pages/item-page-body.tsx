@@ -1,6 +1,6 @@
 // The body of an item page by kind; framed kinds sit in a column on the graph paper.
 import { useState } from "react";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import type { ItemRecord } from "../../library/record/item-record";
 import { cn } from "../kit/class-names";
 import { CodeMode } from "./code-mode";

@@ -1,7 +1,7 @@
 // The item page's header, 48 points high in three columns: back with the view title, previous
 // and next; the item's mark, title and search readiness; the source button and the position.
 import type { ReactNode } from "react";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { KindIcon, decodedText } from "../cards/card-support";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";

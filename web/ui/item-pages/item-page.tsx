@@ -6,7 +6,7 @@ import { useNavigate } from "react-router";
 import { useLibraryAi } from "../../enrichment/library-ai-query";
 import { useLibraryContext } from "../../library/library-context";
 import type { ItemRecord } from "../../library/record/item-record";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { isContentExcerpt } from "../../library/search/card-content";
 import { emitTo, invoke } from "../../pages/shell";
 import { openSettingsWindow } from "../layout/layout-actions";

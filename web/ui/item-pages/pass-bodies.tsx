@@ -2,7 +2,7 @@
 // repository's or a post's card at 500 points, scaled down to fit, with its source button.
 import { useLayoutEffect, useRef, useState } from "react";
 import type { ItemContentOf } from "../../library/record/item-record";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { placeMapLinks, placeName, placeGroup, coordinateLabel } from "../../library/display/places";
 import { reminderTimeText } from "../cards/card-formulas";
 import { RemotePicture, resolvedAddress } from "../cards/card-support";

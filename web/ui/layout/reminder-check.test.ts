@@ -1,5 +1,5 @@
 import { afterEach, expect, test, vi } from "vitest";
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 import { REMINDER_CHECK_INTERVAL_MS, reminderCheck, startReminderCheck, type ReminderCheckSteps } from "./reminder-check";
 
 const item = (id: string, title: string) => ({ id, title }) as LibraryItem;

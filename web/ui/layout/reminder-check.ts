@@ -1,7 +1,7 @@
 // The main window's check for due reminders: at once, then every 30,000 ms; a tick while a check
 // still runs is skipped. Due reminders are marked shown at the time they were found due, the
 // cached queries refreshed, and then they are notified.
-import type { LibraryItem } from "../../library/item-rows";
+import type { LibraryItem } from "../../library/repositories/item-rows";
 
 export const REMINDER_CHECK_INTERVAL_MS = 30_000;
 

@@ -1,7 +1,7 @@
 // A sidebar collection's tooltip: its name, its item count and up to four of its items' pictures,
 // read when the tooltip opens.
 import { useQuery } from "@tanstack/react-query";
-import { listCollectionPreviews } from "../../library/collection-repository";
+import { listCollectionPreviews } from "../../library/repositories/collection-repository";
 import { useLibraryContext } from "../../library/library-context";
 import { resolvedAddress } from "../cards/card-support";
 import { itemPictureAddress } from "../cards/item-picture";

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
 import { kindGallery } from "../../e2e/fixtures/library-items";
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { validateItemRecord } from "../../library/record/item-record";
 import { IndexLine } from "./collection-browser-view";
 

@@ -1,9 +1,9 @@
 // The "collections" view: the collections in the chosen order and layout, with their previews.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
-import type { CollectionSummary } from "../../library/collection-repository";
-import { listCollectionPreviews } from "../../library/collection-repository";
-import type { LibraryItem } from "../../library/item-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
+import { listCollectionPreviews } from "../../library/repositories/collection-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import type { LibraryService } from "../../library/library-service";
 import { cn } from "../kit/class-names";
 import { Icon, icons } from "../kit/icons";

@@ -4,7 +4,7 @@ import { MemoryRouter } from "react-router";
 import type { ReactNode } from "react";
 import { afterEach, expect, test, vi } from "vitest";
 import { manyItems } from "../../e2e/fixtures/library-items";
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { validateItemRecord } from "../../library/record/item-record";
 import { ItemGrid } from "./item-grid";
 import { loadingBlockHeights } from "./view-rules";

@@ -5,7 +5,7 @@
 import { AnimatePresence, motion, type TargetAndTransition, type Transition } from "motion/react";
 import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useLocation } from "react-router";
-import type { LibraryItem } from "../../library/item-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { prefersReducedMotion, subscribeReducedMotion } from "../appearance/reduced-motion";
 import { Spinner } from "../kit/spinner";
 import { openItemOfPath } from "../layout/view-paths";

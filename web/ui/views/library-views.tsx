@@ -5,8 +5,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useNavigate, useOutletContext } from "react-router";
 import { useLibraryContext } from "../../library/library-context";
 import { openingProgressText, useLibraryOpeningProgress } from "../../library/library-opening-progress";
-import type { CollectionSummary } from "../../library/collection-repository";
-import type { LibraryItem } from "../../library/item-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
+import type { LibraryItem } from "../../library/repositories/item-repository";
 import { customColourPill } from "../../library/search/filter-pills";
 import { shortId } from "../../library/record/short-id";
 import { ItemContextMenuContent } from "../actions/item-context-menu";

@@ -1,7 +1,7 @@
 // The dialogs of the library page: moving items to a collection, and the confirmations of
 // trashing, deleting and emptying the trash.
 import * as DialogPrimitive from "@radix-ui/react-dialog";
-import type { CollectionSummary } from "../../library/collection-repository";
+import type { CollectionSummary } from "../../library/repositories/collection-repository";
 import { ConfirmSheet } from "../kit/confirm-sheet";
 import { shortId } from "../../library/record/short-id";
 import { ItemPicker } from "../cards/item-picker";

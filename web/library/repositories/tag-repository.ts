@@ -1,13 +1,13 @@
 // Named tags: creating, renaming and deleting them by name, in tags.json, in the index and on
 // every item that carries them.
 import { eq } from "drizzle-orm";
-import { newChangeStamp } from "./record/change-stamp";
-import { itemTags, items, tags } from "./database/schema";
-import { isTombstone, type TagEntry } from "./folder/folder-records";
+import { newChangeStamp } from "../record/change-stamp";
+import { itemTags, items, tags } from "../database/schema";
+import { isTombstone, type TagEntry } from "../folder/folder-records";
 import type { ItemRepository, LibraryStorage } from "./item-repository";
 import { checkStorable, restoreChangedItems } from "./collection-repository";
-import { applyTagEntries, newTombstone } from "./folder/library-entries";
-import { tagDisplayName, tagKey } from "./record/tags";
+import { applyTagEntries, newTombstone } from "../folder/library-entries";
+import { tagDisplayName, tagKey } from "../record/tags";
 
 export class TagRepository {
   readonly storage: LibraryStorage;

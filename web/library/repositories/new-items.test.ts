@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
-import { ITEM_RECORD_KEYS, validateItemRecord, type ItemRecord } from "./record/item-record";
+import { ITEM_RECORD_KEYS, validateItemRecord, type ItemRecord } from "../record/item-record";
 import {
   defaultEventReminder,
   newChecklistItem,

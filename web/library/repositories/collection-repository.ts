@@ -1,12 +1,12 @@
 // Collections: listing, saving and deleting them, and the first items of each for the
 // collection folders of the library window.
 import { and, desc, eq, isNull } from "drizzle-orm";
-import { newChangeStamp } from "./record/change-stamp";
-import { collectionItems, collections, items } from "./database/schema";
-import { isTombstone } from "./folder/folder-records";
-import { ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "./record/item-record";
+import { newChangeStamp } from "../record/change-stamp";
+import { collectionItems, collections, items } from "../database/schema";
+import { isTombstone } from "../folder/folder-records";
+import { ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "../record/item-record";
 import type { ItemRepository, LibraryItem, LibraryStorage } from "./item-repository";
-import { applyCollectionEntries, newTombstone } from "./folder/library-entries";
+import { applyCollectionEntries, newTombstone } from "../folder/library-entries";
 
 export interface CollectionFields {
   id: string;

@@ -2,16 +2,16 @@
 // folder and the library index together (the folder first), reads records back from rows, and
 // gives the background jobs their work lists.
 import { and, asc, eq, inArray, isNotNull, isNull, or, sql, type SQL } from "drizzle-orm";
-import { newChangeStamp } from "./record/change-stamp";
-import type { LibraryDatabase } from "./database/library-database";
-import { collectionItems, deletions, itemTags, items, tags } from "./database/schema";
-import type { SqlStatement } from "./database/sql";
-import { toStatement } from "./database/library-database";
-import type { EmbeddingIndex, ItemEmbeddingMetadata } from "./embeddings/embedding-index";
-import { indentedJsonFile } from "./folder/folder-json";
-import type { LibraryFolder, StoredItemRecord } from "./folder/folder-records";
-import { itemEmbeddingText } from "./record/item-embedding-text";
-import { itemFolderPath } from "./record/item-files";
+import { newChangeStamp } from "../record/change-stamp";
+import type { LibraryDatabase } from "../database/library-database";
+import { collectionItems, deletions, itemTags, items, tags } from "../database/schema";
+import type { SqlStatement } from "../database/sql";
+import { toStatement } from "../database/library-database";
+import type { EmbeddingIndex, ItemEmbeddingMetadata } from "../embeddings/embedding-index";
+import { indentedJsonFile } from "../folder/folder-json";
+import type { LibraryFolder, StoredItemRecord } from "../folder/folder-records";
+import { itemEmbeddingText } from "../record/item-embedding-text";
+import { itemFolderPath } from "../record/item-files";
 import {
   ITEMS_NOT_READ_ERROR,
   ITEMS_NOT_SAVED_ERROR,
@@ -19,7 +19,7 @@ import {
   validateItemRecords,
   type ItemRecord,
   type ItemStatus,
-} from "./record/item-record";
+} from "../record/item-record";
 import {
   itemTombstoneRemoval,
   itemUpsertStatement,
@@ -31,17 +31,17 @@ import {
   tagLinkRemoval,
   tagRowInsert,
 } from "./item-row-statements";
-import { isContentExcerpt } from "./search/card-content";
+import { isContentExcerpt } from "../search/card-content";
 import { itemRowOf, libraryItemOf, recordCandidateOfRow, storedRecordFields, type ItemRow, type LibraryItem, type RecordRow } from "./item-rows";
-import { noteTitle } from "./record/item-titles";
-import { nextTask, ROWS_BETWEEN_PAUSES } from "./page-pauses";
-import { sha256Hex } from "./sha256";
-import { shortId } from "./record/short-id";
-import { itemSourceIdentity } from "./sources/source-identity";
-import { tagDisplayName, tagKey } from "./record/tags";
-import { ItemSearch, type ItemPage } from "./search/item-search";
-import { getOverview, getStorageUsage, getViewStats, type LibraryOverview, type StorageUsage, type ViewStats } from "./search/library-counts";
-import type { LibraryPlace, LibraryQuery } from "./search/library-query";
+import { noteTitle } from "../record/item-titles";
+import { nextTask, ROWS_BETWEEN_PAUSES } from "../page-pauses";
+import { sha256Hex } from "../sha256";
+import { shortId } from "../record/short-id";
+import { itemSourceIdentity } from "../sources/source-identity";
+import { tagDisplayName, tagKey } from "../record/tags";
+import { ItemSearch, type ItemPage } from "../search/item-search";
+import { getOverview, getStorageUsage, getViewStats, type LibraryOverview, type StorageUsage, type ViewStats } from "../search/library-counts";
+import type { LibraryPlace, LibraryQuery } from "../search/library-query";
 
 export type { ItemRow, LibraryItem, PreparationState } from "./item-rows";
 

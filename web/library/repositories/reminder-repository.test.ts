@@ -1,11 +1,11 @@
 // Item reminders over the real test host: pending, due and shown, and event reminders that
 // step on to the next default time.
 import { expect, test } from "vitest";
-import { useLibraryFixture } from "../test/library-fixture";
-import type { ItemRecord, ItemReminder } from "./record/item-record";
-import { openLibraryService, type LibraryService } from "./library-service";
+import { useLibraryFixture } from "../../test/library-fixture";
+import type { ItemRecord, ItemReminder } from "../record/item-record";
+import { openLibraryService, type LibraryService } from "../library-service";
 import { newItem, newLinkItem, newTextItem } from "./new-items";
-import { shortId } from "./record/short-id";
+import { shortId } from "../record/short-id";
 
 let library: LibraryService;
 const fixture = useLibraryFixture(["info", "warn"], async (started) => {

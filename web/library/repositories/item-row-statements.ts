@@ -2,7 +2,7 @@
 // rebuild sends hundreds of thousands of them, and each is made here by filling one array.
 // The texts are those the statement builder makes for the same statements (a test holds them
 // to it), so the statements, their order and their parameters are the builder's.
-import type { SqlParam, SqlStatement } from "./database/sql";
+import type { SqlParam, SqlStatement } from "../database/sql";
 import type { ItemRow } from "./item-rows";
 
 // `items` columns in their physical order, with how each value is bound.

@@ -1,13 +1,13 @@
 // Collections in collections.json and the index, over the real test host.
 import { expect, test, vi } from "vitest";
-import { useLibraryFixture } from "../test/library-fixture";
+import { useLibraryFixture } from "../../test/library-fixture";
 import { listCollectionPreviews } from "./collection-repository";
-import { isTombstone, type CollectionsMap } from "./folder/folder-records";
-import type { ItemRecord } from "./record/item-record";
-import { dropEmptyDuplicateCollections } from "./folder/library-entries";
-import { openLibraryService, type LibraryService } from "./library-service";
+import { isTombstone, type CollectionsMap } from "../folder/folder-records";
+import type { ItemRecord } from "../record/item-record";
+import { dropEmptyDuplicateCollections } from "../folder/library-entries";
+import { openLibraryService, type LibraryService } from "../library-service";
 import { newLinkItem, newTextItem } from "./new-items";
-import { shortId } from "./record/short-id";
+import { shortId } from "../record/short-id";
 
 let library: LibraryService;
 const fixture = useLibraryFixture(["info", "warn"], async (started) => {

@@ -1,8 +1,8 @@
 // Item reminders: setting and clearing them, marking them shown, and which are pending, due or
 // were shown lately. Times are compared as ISO-8601 UTC text with milliseconds.
 import { and, asc, desc, gte, isNotNull, isNull, lte, ne, type SQL } from "drizzle-orm";
-import { items } from "./database/schema";
-import type { ItemRecord } from "./record/item-record";
+import { items } from "../database/schema";
+import type { ItemRecord } from "../record/item-record";
 import type { ItemRepository, LibraryItem, LibraryStorage } from "./item-repository";
 import { defaultEventReminder } from "./new-items";
 

@@ -1,10 +1,10 @@
 // Named and implied tags in tags.json, the index and on items, over the real test host.
 import { expect, test } from "vitest";
-import { useLibraryFixture } from "../test/library-fixture";
-import type { ItemRecord } from "./record/item-record";
-import { openLibraryService, type LibraryService } from "./library-service";
+import { useLibraryFixture } from "../../test/library-fixture";
+import type { ItemRecord } from "../record/item-record";
+import { openLibraryService, type LibraryService } from "../library-service";
 import { newLinkItem, newTextItem } from "./new-items";
-import { shortId } from "./record/short-id";
+import { shortId } from "../record/short-id";
 
 let library: LibraryService;
 const fixture = useLibraryFixture(["info", "warn"], async (started) => {

@@ -3,18 +3,18 @@
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, test, vi } from "vitest";
-import { useEmptyLibraryHost } from "../test/library-fixture";
-import { LibraryDatabase } from "./database/library-database";
-import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "./database/sql";
-import { EmbeddingIndex } from "./embeddings/embedding-index";
-import { LibraryFolder, type StoredItemRecord } from "./folder/folder-records";
-import type { ItemContent } from "./record/item-content";
-import { ITEMS_NOT_READ_ERROR, ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "./record/item-record";
+import { useEmptyLibraryHost } from "../../test/library-fixture";
+import { LibraryDatabase } from "../database/library-database";
+import type { LibraryDatabaseDriver, SqlParam, SqlRow, SqlStatement } from "../database/sql";
+import { EmbeddingIndex } from "../embeddings/embedding-index";
+import { LibraryFolder, type StoredItemRecord } from "../folder/folder-records";
+import type { ItemContent } from "../record/item-content";
+import { ITEMS_NOT_READ_ERROR, ITEMS_NOT_SAVED_ERROR, type ItemRecord } from "../record/item-record";
 import { ItemRepository, type LibraryItem } from "./item-repository";
-import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "./native-command-bridge";
+import { LibraryFileAccess, NativeEmbeddingStorage, NativeLibraryDatabaseDriver } from "../native-command-bridge";
 import { newItem, newLinkItem, newTextItem, type ItemContext } from "./new-items";
-import { applyCollectionEntries } from "./folder/library-entries";
-import { sha256Hex } from "./sha256";
+import { applyCollectionEntries } from "../folder/library-entries";
+import { sha256Hex } from "../sha256";
 
 // The native driver with a switch that makes the next transaction fail, and a record of what was sent.
 class WatchedDriver implements LibraryDatabaseDriver {

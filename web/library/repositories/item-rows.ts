@@ -1,14 +1,14 @@
 // An item record as the library index holds it: the stored fields of a record, the `items` row
 // derived from a stored record, and the record assembled again from a row.
 import dayjs from "dayjs";
-import type { ChangeStamp } from "./record/change-stamp";
-import type { items } from "./database/schema";
-import type { StoredItemRecord } from "./folder/folder-records";
-import type { ItemContent } from "./record/item-content";
-import { ITEM_RECORD_KEYS, type ItemRecord } from "./record/item-record";
-import { itemSourceIdentity } from "./sources/source-identity";
-import { itemBodyText } from "./record/item-text";
-import { cutToCodeUnits } from "./record/item-titles";
+import type { ChangeStamp } from "../record/change-stamp";
+import type { items } from "../database/schema";
+import type { StoredItemRecord } from "../folder/folder-records";
+import type { ItemContent } from "../record/item-content";
+import { ITEM_RECORD_KEYS, type ItemRecord } from "../record/item-record";
+import { itemSourceIdentity } from "../sources/source-identity";
+import { itemBodyText } from "../record/item-text";
+import { cutToCodeUnits } from "../record/item-titles";
 
 export type ItemRow = typeof items.$inferSelect;
 

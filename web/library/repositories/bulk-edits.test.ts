@@ -5,15 +5,15 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { QueryClient } from "@tanstack/react-query";
 import { expect, test, vi } from "vitest";
-import { useLibraryFixture, type CountingDriver } from "../test/library-fixture";
-import { compareChangeStamps } from "./record/change-stamp";
-import type { ItemRecord } from "./record/item-record";
+import { useLibraryFixture, type CountingDriver } from "../../test/library-fixture";
+import { compareChangeStamps } from "../record/change-stamp";
+import type { ItemRecord } from "../record/item-record";
 import { BULK_SLICE_SIZE, pendingWriteFile } from "./item-repository";
-import { CHANGES_NOT_SAVED_TITLE, createLibraryEditor } from "./library-editor";
-import { openLibraryService, type LibraryService } from "./library-service";
+import { CHANGES_NOT_SAVED_TITLE, createLibraryEditor } from "../library-editor";
+import { openLibraryService, type LibraryService } from "../library-service";
 import { newTextItem } from "./new-items";
-import { wordPagesKey } from "./search/library-search-state";
-import { libraryQueryFor, placeForView } from "./search/library-query";
+import { wordPagesKey } from "../search/library-search-state";
+import { libraryQueryFor, placeForView } from "../search/library-query";
 
 // Each case writes a thousand items through the test host, which takes a while on a busy two-core machine.
 vi.setConfig({ testTimeout: 180_000 });

@@ -2,9 +2,9 @@
 // parameters, in order, for rows with and without every optional value.
 import { and, eq, getTableColumns, inArray, isNull, sql, type SQL } from "drizzle-orm";
 import { describe, expect, test } from "vitest";
-import { LibraryDatabase, toStatement } from "./database/library-database";
-import { collectionItems, collections, deletions, itemTags, items, tags } from "./database/schema";
-import type { StoredItemRecord } from "./folder/folder-records";
+import { LibraryDatabase, toStatement } from "../database/library-database";
+import { collectionItems, collections, deletions, itemTags, items, tags } from "../database/schema";
+import type { StoredItemRecord } from "../folder/folder-records";
 import {
   itemTombstoneRemoval,
   itemUpsertStatement,

@@ -2,16 +2,16 @@
 // the default reminder of an event.
 import dayjs from "dayjs";
 import { decodeHTML } from "entities";
-import { DEFAULT_CHECKLIST_COLOUR, DEFAULT_CODE_COLOUR, DEFAULT_ITEM_COLOUR, DEFAULT_LINK_COLOUR } from "./record/colours";
-import type { ItemContent, ItemContentOf } from "./record/item-content";
-import { ITEM_RECORD_KEYS, type ItemAppearance, type ItemRecord } from "./record/item-record";
-import { itemSizeBytes } from "./record/item-size";
-import { cutToCodeUnits, noteTitle } from "./record/item-titles";
-import { linkItemUrl } from "./sources/link-url";
-import { linkSourceAction, plainLinkSourceAction } from "./sources/source-action";
-import type { SourceClassification } from "./sources/source-classification";
+import { DEFAULT_CHECKLIST_COLOUR, DEFAULT_CODE_COLOUR, DEFAULT_ITEM_COLOUR, DEFAULT_LINK_COLOUR } from "../record/colours";
+import type { ItemContent, ItemContentOf } from "../record/item-content";
+import { ITEM_RECORD_KEYS, type ItemAppearance, type ItemRecord } from "../record/item-record";
+import { itemSizeBytes } from "../record/item-size";
+import { cutToCodeUnits, noteTitle } from "../record/item-titles";
+import { linkItemUrl } from "../sources/link-url";
+import { linkSourceAction, plainLinkSourceAction } from "../sources/source-action";
+import type { SourceClassification } from "../sources/source-classification";
 
-export { itemSizeBytes } from "./record/item-size";
+export { itemSizeBytes } from "../record/item-size";
 
 /** The id source and clock a builder uses. */
 export interface ItemContext {
