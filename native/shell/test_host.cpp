@@ -123,7 +123,11 @@ int main() {
             answer_http(future.get(), res);
             return;
         }
-        answer_http(commands.call(std::move(call)), res);
+        // Dispatched and waited for here: JSON already written as text goes out as it is.
+        auto answered = std::make_shared<std::promise<dispatcher::Answer>>();
+        auto future = answered->get_future();
+        commands.dispatch(std::move(call), [answered](dispatcher::Answer a) { answered->set_value(std::move(a)); });
+        answer_http(future.get(), res);
     });
 
     int port = server.bind_to_any_port("127.0.0.1");
