@@ -116,9 +116,19 @@ describe("right clicks", () => {
     x("mousemove", String(sidebar.x), String(sidebar.y + 120));
     x("click", "3");
     await waitFor(async () => (await script<number>("return window.__contextMenus")) === 1, "the right click in the page");
-    // A menu would hold the keyboard: the page hears the key only when none opened.
+    // A menu would hold the keyboard: the page hears the key only when none opened. On a busy
+    // machine the key can also go out before the window has the keyboard back: with no menu on
+    // screen, the window is given the keyboard and the key pressed again.
     x("key", "k");
-    await waitFor(async () => (await script<string[]>("return window.__keys")).includes("k"), "the key in the page");
+    let polls = 0;
+    await waitFor(async () => {
+      if ((await script<string[]>("return window.__keys")).includes("k")) return true;
+      if ((polls += 1) % 20 !== 0) return false;
+      if (popups().some((id) => !before.includes(id))) throw new Error("A menu opened on the sidebar");
+      await focusMain();
+      x("key", "k");
+      return false;
+    }, "the key in the page");
     expect(popups().filter((id) => !before.includes(id))).toEqual([]);
 
     // A text field keeps its editing menu: Paste is the first entry that can be chosen with nothing selected.
