@@ -1,8 +1,9 @@
 // The settings window's service sections in the real application: an AI key checked against a
 // stand-in provider and kept in the desktop's password store, a speech model downloaded from a
-// stand-in model host with its progress row, and Google Drive connected from the Sync section
-// through the desktop's browser (a recording stand-in) and stand-in sign-in and Drive servers,
-// after which the main window syncs the library into that Drive. Everything is on 127.0.0.1.
+// stand-in model host with its progress row, one whose body stalls stopped and ended, and
+// Google Drive connected from the Sync section through the desktop's browser (a recording
+// stand-in) and stand-in sign-in and Drive servers, after which the main window syncs the
+// library into that Drive. Everything is on 127.0.0.1.
 import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createServer, type Server, type ServerResponse } from "node:http";
@@ -17,6 +18,8 @@ import { manyItems, writeLibrary } from "./fixtures/library-items";
 import { KeyringBus } from "./keyring-bus";
 
 const SMALL_MODEL = { file: "ggml-small-q5_1.bin", bytes: 190085487 };
+const TURBO_MODEL = { file: "ggml-large-v3-turbo-q5_0.bin", bytes: 574041195 };
+const STALLS_AFTER = 100 * 1024;
 const HELD_AFTER = 40 * 1024 * 1024;
 
 const bus = new KeyringBus();
@@ -31,6 +34,7 @@ let mainHandle = "";
 let settingsHandle = "";
 let openedUrls = "";
 let releaseModel: () => void = () => {};
+let stalledRequests = 0;
 
 // After the first 40 MiB the body trickles (progress is reported at most every 200 ms, and only
 // as bytes arrive) until the test lets the rest go.
@@ -68,6 +72,14 @@ function serveModel(response: ServerResponse): void {
     response.end();
   };
   pump();
+}
+
+// Sends the first 100 KiB of the body, then nothing more while the connection stays open.
+function serveStalling(response: ServerResponse): void {
+  response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": String(TURBO_MODEL.bytes) });
+  response.write(Buffer.alloc(STALLS_AFTER), () => {
+    stalledRequests += 1;
+  });
 }
 
 // The test home's browser: a script that records each address it is asked to open.
@@ -151,6 +163,7 @@ beforeAll(async () => {
   provider = await startProviderServer();
   models = createServer((request, response) => {
     if (request.url === `/${SMALL_MODEL.file}`) serveModel(response);
+    else if (request.url === `/${TURBO_MODEL.file}`) serveStalling(response);
     else response.writeHead(404).end();
   });
   probe = createServer((_req, res) => res.writeHead(204).end());
@@ -285,6 +298,37 @@ test("a speech model downloads from the model host with its progress row, then c
   expect(JSON.parse((await script<string>("return localStorage.getItem('quarn.transcription-settings')")) ?? "{}")).toMatchObject({ whisperModel: "small" });
   await screenshot("settings-transcription.png");
 });
+
+test("a download that stalls stops at once on Cancel, frees the slot, and ends by itself with its sentence", async () => {
+  await showSection("Transcription");
+  const part = join(app.home, ".local/share/app.quarn.desktop/models/whisper", `${TURBO_MODEL.file}.part`);
+  const idle = "Close to the best, and quick · 574.04 MB";
+  const detail = () => textOf('[data-model-detail="large-v3-turbo"]');
+  const press = async (label: string) => (await buttonIn(await rowOf("Large v3 Turbo"), label)).click();
+  const stalls = async (label: string, requests: number) => {
+    await press(label);
+    await waitFor(async () => stalledRequests === requests && existsSync(part), "the body to stall", 30000);
+    expect(await detail()).toBe("Downloading… 0%");
+  };
+
+  // Nothing arrives any more, and Cancel still ends the download.
+  await stalls("Download", 1);
+  await press("Cancel");
+  await waitFor(async () => (await detail()) === idle, "the stopped download", 5000);
+  expect(existsSync(part)).toBe(false);
+
+  // The next download is not refused; left alone, it ends with the connection sentence.
+  await stalls("Download", 2);
+  await waitFor(async () => (await detail()) === "The model couldn't be downloaded. Check your connection.", "the stalled download to end", 120000);
+  expect(existsSync(part)).toBe(false);
+  await screenshot("settings-transcription-stall-ended.png");
+  await script("window.themeBefore = document.documentElement.getAttribute('data-theme'); document.documentElement.setAttribute('data-theme', 'dark')");
+  await screenshot("settings-transcription-stall-ended-dark.png");
+  await script("document.documentElement.setAttribute('data-theme', window.themeBefore)");
+  await stalls("Try again", 3);
+  await press("Cancel");
+  await waitFor(async () => (await detail()) === idle, "the stopped download", 5000);
+}, 240000);
 
 test("Connect in the Sync section signs in to Google through the browser, and the main window syncs into the Drive", async () => {
   await showSection("Sync");
