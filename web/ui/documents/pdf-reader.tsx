@@ -159,8 +159,8 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
     <section aria-label="PDF reader" data-pdf-reader className="relative size-full overflow-hidden bg-page-paper">
       <div ref={layout.containerRef} tabIndex={0} aria-label="PDF pages" className="size-full overflow-auto outline-none">
         {failed ? (
-          <div role="alert" className="mx-auto mt-24 flex max-w-[420px] flex-col items-center gap-2 rounded-2xl bg-paper p-8 text-center shadow-lg ring-1 ring-ink/10">
-            <p className="text-[15px] font-semibold text-ink">This document couldn’t be loaded.</p>
+          <div role="alert" className="mx-auto mt-24 flex max-w-[420px] flex-col items-center gap-2 rounded-2xl bg-paper p-8 text-center shadow-lg ring-1 ring-paper-foreground/10">
+            <p className="text-[15px] font-semibold text-paper-foreground">This document couldn’t be loaded.</p>
             <a
               href={url}
               target="_blank"
@@ -199,13 +199,13 @@ export default function PdfReader({ title, url, previewImage, assetsUrl = PDF_AS
       <button
         type="button"
         aria-label={`Download ${title}`}
-        className="absolute top-3 right-4 flex size-9 items-center justify-center rounded-full bg-paper/90 text-ink/75 shadow ring-1 ring-ink/10 hover:text-ink"
+        className="absolute top-3 right-4 flex size-9 items-center justify-center rounded-full bg-paper/90 text-paper-foreground/75 shadow ring-1 ring-paper-foreground/10 hover:text-paper-foreground"
         onClick={download}
       >
         <Icon icon={icons.download} size={16} />
       </button>
       {said ? (
-        <p role="status" data-pdf-reader-status className="absolute top-14 right-4 max-w-[320px] rounded-xl bg-paper/95 px-3 py-2 text-[12.5px] text-ink/80 shadow ring-1 ring-ink/10">
+        <p role="status" data-pdf-reader-status className="absolute top-14 right-4 max-w-[320px] rounded-xl bg-paper/95 px-3 py-2 text-[12.5px] text-paper-foreground/80 shadow ring-1 ring-paper-foreground/10">
           {said}
         </p>
       ) : null}
