@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { pageLoaded, retryUntil, type RunningApp, startApp, waitFor } from "./app";
 import { documentItem, longCsv, longMarkdown, numberedPdf, wordWithLocalLinks } from "./fixtures/document-files";
 import { writeLibrary, type FixtureItem } from "./fixtures/library-items";
+import { lowContrastTexts } from "./contrast";
 import { screenshot } from "./screens";
 import { zipBomb } from "../documents/zip-fixtures";
 import { utils, write } from "@e965/xlsx";
@@ -356,6 +357,28 @@ describe("documents", () => {
       await waitFor(async () => (await status()) === `Saved to Downloads as “${name}”.`, `the saved ${name}`, 20000);
       expect(readFileSync(join(app.home, "Downloads", name)).equals(pdf)).toBe(true);
     }
+    // The desktop's own Downloads folder is the one named in its user folders; a missing one says so.
+    const userDirs = join(app.home, ".config", "user-dirs.dirs");
+    mkdirSync(join(app.home, "Fetched"));
+    for (const { folder, said } of [
+      { folder: "Fetched", said: "Saved to Downloads as “Three hundred pages.pdf”." },
+      { folder: "Gone", said: "Couldn't save the file to Downloads." },
+    ]) {
+      writeFileSync(userDirs, `XDG_DOWNLOAD_DIR="$HOME/${folder}"\n`);
+      await app.driver.findElement({ css: "[data-pdf-reader] button[aria-label='Download Three hundred pages']" }).click();
+      await waitFor(async () => (await status()) === said, `“${said}”`, 20000);
+    }
+    expect(readFileSync(join(app.home, "Fetched", "Three hundred pages.pdf")).equals(pdf)).toBe(true);
+    expect(existsSync(join(app.home, "Gone"))).toBe(false);
+    // The sentence and the reader's controls stand on their paper in both themes.
+    await script(app, "window.themeBefore = document.documentElement.getAttribute('data-theme')");
+    for (const theme of ["light", "dark"]) {
+      await script(app, "document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+      for (const part of ["[data-pdf-reader-status]", "[data-pdf-page-counter]"]) expect(await lowContrastTexts(app, part)).toEqual([]);
+      await screenshot(app, `documents-pdf-download-failed-${theme}.png`);
+    }
+    await script(app, "document.documentElement.setAttribute('data-theme', window.themeBefore)");
+    rmSync(userDirs);
     await closeItem(app);
 
     await openItem(app, "d-damaged", "[data-pdf-reader] [role=alert] a");
