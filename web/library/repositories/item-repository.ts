@@ -408,16 +408,10 @@ export class ItemRepository {
     return tagIds.length === 0 ? [] : [orphanTagRemoval(tagIds)];
   }
 
-  async readItemRecordsFromRows(rows: readonly RecordRow[]): Promise<LibraryItem[]> {
+  /** The records of rows; `knownTags`, when given, holds each row's tag names (read with the rows). */
+  async readItemRecordsFromRows(rows: readonly RecordRow[], knownTags?: ReadonlyMap<string, string[]>): Promise<LibraryItem[]> {
     if (rows.length === 0) return [];
-    const ids = unique(rows.map((row) => row.id));
-    const tagNames = await this.queries
-      .select({ itemId: itemTags.itemId, name: tags.name })
-      .from(itemTags)
-      .innerJoin(tags, eq(tags.id, itemTags.tagId))
-      .where(inArray(itemTags.itemId, ids))
-      .orderBy(asc(tags.normalizedName));
-    const tagsByItem = groupBy(tagNames, (row) => row.itemId, (row) => row.name);
+    const tagsByItem = knownTags ?? (await this.tagNamesOf(unique(rows.map((row) => row.id))));
     let candidates: Record<string, unknown>[];
     try {
       candidates = rows.map((row) => recordCandidateOfRow(row, tagsByItem.get(row.id) ?? []));
@@ -431,6 +425,16 @@ export class ItemRepository {
       preparationState: rows[at].preparationState === "preparing" ? "preparing" : null,
       changedAt: rows[at].changedAt ?? "",
     }));
+  }
+
+  private async tagNamesOf(ids: readonly string[]): Promise<Map<string, string[]>> {
+    const tagNames = await this.queries
+      .select({ itemId: itemTags.itemId, name: tags.name })
+      .from(itemTags)
+      .innerJoin(tags, eq(tags.id, itemTags.tagId))
+      .where(inArray(itemTags.itemId, [...ids]))
+      .orderBy(asc(tags.normalizedName));
+    return groupBy(tagNames, (row) => row.itemId, (row) => row.name);
   }
 
   /** Whether the record, reduced to its stored fields, passes validation. */
@@ -605,7 +609,7 @@ export class ItemRepository {
   // --- Search, view statistics, overview and storage usage (search/).
 
   private get search(): ItemSearch {
-    this.itemSearch ??= new ItemSearch(this.database, (rows) => this.readItemRecordsFromRows(rows));
+    this.itemSearch ??= new ItemSearch(this.database, (rows, knownTags) => this.readItemRecordsFromRows(rows, knownTags));
     return this.itemSearch;
   }
 

@@ -224,7 +224,8 @@ describe("listed records of long texts", () => {
   test("each long text no card shows in full is cut, marked, and read whole from the stored record", async () => {
     const items = await openLibrary();
     const longNote = note(`# Long note\n\n${words(1_500, "leaf")}`);
-    const shortNote = note("short note about a leaf");
+    // Its tags come with the rows, in the order the stored record gives them.
+    const shortNote = note("short note about a leaf", { tags: ["Zebra", "éclair", "apple", "Mango tree", "mango"] });
     const document = item(
       { kind: "document", name: "Leaves.pdf", extension: "pdf", size: "1 MB", byteSize: 1_000_000, url: "files/Leaves.pdf", pages: 3, text: words(400, "leaf") },
       { title: "Leaves" },

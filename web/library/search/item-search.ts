@@ -18,15 +18,32 @@ export interface ItemPage {
   nextOffset: number | null;
 }
 
-export type ReadItemRecords = (rows: readonly RecordRow[]) => Promise<LibraryItem[]>;
+// `knownTags`, when given, holds the tag names of every row, in tag order.
+export type ReadItemRecords = (rows: readonly RecordRow[], knownTags?: ReadonlyMap<string, string[]>) => Promise<LibraryItem[]>;
 
 // The rows of a page are read as records, which never read `body` or `sourceIdentity`: a page
 // leaves them in the index (each can be the item's whole text once more). The content comes
 // as its card reads it, long texts cut, with a mark on the rows that were cut.
 const { body: _body, sourceIdentity: _sourceIdentity, ...recordColumns } = getTableColumns(items);
-const cardColumns = { ...recordColumns, contentJson: cardContentJson, contentCut: cardContentCut };
+// The tags come with the rows, as [key, name] pairs, so that a page is one statement.
+const tagPairs = sql<[string, string][]>`(SELECT json_group_array(json_array("tags"."normalized_name", "tags"."name")) FROM "item_tags" INNER JOIN "tags" ON "tags"."id" = "item_tags"."tag_id" WHERE "item_tags"."item_id" = "items"."id")`.mapWith(
+  (value: string) => JSON.parse(value) as [string, string][],
+);
+const cardColumns = { ...recordColumns, contentJson: cardContentJson, contentCut: cardContentCut, tagPairs };
 
-type CardRow = RecordRow & { contentCut: number };
+type CardRow = RecordRow & { contentCut: number; tagPairs: [string, string][] };
+
+// Text order of the index (bytes of UTF-8, which is code point order).
+function byCodePoints(a: string, b: string): number {
+  const x = a[Symbol.iterator]();
+  const y = b[Symbol.iterator]();
+  for (;;) {
+    const [p, q] = [x.next(), y.next()];
+    if (p.done || q.done) return p.done && q.done ? 0 : p.done ? -1 : 1;
+    const difference = p.value.codePointAt(0)! - q.value.codePointAt(0)!;
+    if (difference !== 0) return difference;
+  }
+}
 
 type ColouredItem = Pick<ItemRecord, "content" | "appearance">;
 
@@ -69,7 +86,8 @@ export class ItemSearch {
 
   // The records of card rows, those whose content was cut marked as excerpts.
   private async cardRecords(rows: readonly CardRow[]): Promise<LibraryItem[]> {
-    const records = await this.readRecords(rows);
+    const tagNames = new Map(rows.map((row) => [row.id, [...row.tagPairs].sort((a, b) => byCodePoints(a[0], b[0])).map(([, name]) => name)]));
+    const records = await this.readRecords(rows, tagNames);
     const cut = new Set(rows.flatMap((row) => (row.contentCut === 1 ? [row.id] : [])));
     return cut.size === 0 ? records : records.map((record) => (cut.has(record.id) ? { ...record, contentExcerpt: true } : record));
   }
