@@ -200,6 +200,22 @@ Result<std::vector<SqlValue>> convert_json_to_sql_values(const json& params) {
     return values;
 }
 
+namespace {
+
+// A text column's bytes; text that is not UTF-8 is refused.
+Result<std::string_view> text_column(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    int size = sqlite3_column_bytes(statement, column);
+    if (!text) return error(format_database_error(sqlite3_db_handle(statement)));
+    std::string_view bytes(text, static_cast<std::size_t>(size));
+    if (!is_valid_utf8(bytes))
+        return error(format_database_error("Conversion error from type Text at index: " + std::to_string(column) +
+                                           ", invalid UTF-8 text"));
+    return bytes;
+}
+
+}  // namespace
+
 Result<json> sql_value_to_json(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL: return json(nullptr);
@@ -209,14 +225,9 @@ Result<json> sql_value_to_json(sqlite3_stmt* statement, int column) {
         return std::isfinite(d) ? json(d) : json(nullptr);
     }
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        int size = sqlite3_column_bytes(statement, column);
-        if (!text) return error(format_database_error(sqlite3_db_handle(statement)));
-        std::string_view bytes(text, static_cast<std::size_t>(size));
-        if (!is_valid_utf8(bytes))
-            return error(format_database_error("Conversion error from type Text at index: " + std::to_string(column) +
-                                               ", invalid UTF-8 text"));
-        return json(std::string(bytes));
+        auto bytes = text_column(statement, column);
+        if (!bytes.ok()) return error(bytes.error());
+        return json(std::string(*bytes));
     }
     default: return error(kFileBytes);
     }
@@ -268,14 +279,9 @@ Status append_column(std::string& out, sqlite3_stmt* statement, int column) {
         return {};
     }
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        int size = sqlite3_column_bytes(statement, column);
-        if (!text) return error(format_database_error(sqlite3_db_handle(statement)));
-        std::string_view bytes(text, static_cast<std::size_t>(size));
-        if (!is_valid_utf8(bytes))
-            return error(format_database_error("Conversion error from type Text at index: " + std::to_string(column) +
-                                               ", invalid UTF-8 text"));
-        append_json_string(out, bytes);
+        auto bytes = text_column(statement, column);
+        if (!bytes.ok()) return error(bytes.error());
+        append_json_string(out, *bytes);
         return {};
     }
     default: return error(kFileBytes);
