@@ -324,9 +324,7 @@ describe("10,000 items", () => {
   const total = 10_000;
 
   beforeAll(async () => {
-    // The long scroll draws with the CPU: under Xvfb WebKit's GPU path runs on Mesa's software
-    // rasterizer, whose worker has crashed the web process in such scrolls.
-    app = await startApp((home) => writeLibrary(home, manyItems(total)), { env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" } });
+    app = await startApp((home) => writeLibrary(home, manyItems(total)));
     await openFinished(app, { "quarn.inspector.open": "false" });
     await waitFor(async () => (await attribute(app, "[data-library-page]", "data-library-items")) === String(total), "the rebuilt library", 120000);
   }, 360000);
