@@ -103,9 +103,6 @@ export async function startApp(
     G_DEBUG: "fatal-criticals",
     // Web processes that outlive the session would still be writing this cache into HOME.
     MESA_SHADER_CACHE_DISABLE: "true",
-    // Pages draw with the CPU: under Xvfb WebKit's GPU path runs on Mesa's software rasterizer,
-    // which has crashed web processes (a drag over the main window, long scrolls).
-    WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
     // The update feed on a loopback port that nothing serves: a run never asks the internet.
     QUARN_UPDATE_ENDPOINT: "https://127.0.0.1:9/latest.json",
     ...options.env,

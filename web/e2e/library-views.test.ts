@@ -324,7 +324,9 @@ describe("10,000 items", () => {
   const total = 10_000;
 
   beforeAll(async () => {
-    app = await startApp((home) => writeLibrary(home, manyItems(total)));
+    // The long scroll draws with the CPU: under Xvfb WebKit's GPU path runs on Mesa's software
+    // rasterizer, whose worker has crashed the web process in such scrolls.
+    app = await startApp((home) => writeLibrary(home, manyItems(total)), { env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" } });
     await openFinished(app, { "quarn.inspector.open": "false" });
     await waitFor(async () => (await attribute(app, "[data-library-page]", "data-library-items")) === String(total), "the rebuilt library", 120000);
   }, 360000);
