@@ -28,7 +28,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libsoxr-dev
   espeak-ng sox ffmpeg
-  rsync
+  rsync gdb
   libpoppler-glib-dev libpango1.0-dev libcairo2-dev libreoffice-writer-nogui libreoffice-calc-nogui
 )
 
